@@ -1,0 +1,18 @@
+# Shared build settings for every room.
+add_library(idvera_warnings INTERFACE)
+target_compile_options(idvera_warnings INTERFACE
+    -Wall -Wextra -Wformat=2 -Wnon-virtual-dtor -Woverloaded-virtual
+    $<$<BOOL:${IDVERA_WERROR}>:-Werror>)
+
+if(IDVERA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# idvera_room(NAME SOURCES... [LIBS ...]) : a room's static library with its own include path.
+function(idvera_room name)
+    cmake_parse_arguments(R "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${R_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${R_LIBS} PRIVATE idvera_warnings)
+endfunction()

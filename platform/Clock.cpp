@@ -1,0 +1,16 @@
+#include "Clock.h"
+
+namespace {
+SystemClock g_system;
+Clock* g_clock = &g_system;
+}
+
+Clock& Clock::current()
+{
+    return *g_clock;
+}
+
+void Clock::install(Clock* clock)
+{
+    g_clock = clock ? clock : &g_system;
+}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds one build folder: scripts/build.sh [FOLDER] [extra cmake options...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-build}
+shift || true
+case "$dir" in /*) ;; *) dir="$root/$dir" ;; esac
+cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+cmake --build "$dir" -j"$(nproc)"
