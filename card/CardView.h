@@ -1,0 +1,34 @@
+#pragma once
+#include "CardRecords.h"
+#include "ResidentCard.h"
+
+#include <QString>
+
+/// What the read cycle needs from the main window. No widgets here: the window implements it,
+/// tests record it.
+class CardView {
+public:
+    virtual ~CardView() = default;
+    /// The status line, drawn at once.
+    virtual void setStatus(const QString& text) = 0;
+    /// Empties the photo, the thirteen card fields and the region line; with foreignerToo also
+    /// the foreigner's photo and labels.
+    virtual void clearCard(bool foreignerToo) = 0;
+    /// The time the read took, "ss:zzz".
+    virtual void showReadTime(const QString& text) = 0;
+    /// One alert tone after the settings' sound choice.
+    virtual void alert() = 0;
+    /// Resident card: the resident view shown, its fields, the region and card-number check.
+    virtual void showResidentCard(const StrInfo& info, const ResidentCard::Texts& texts) = 0;
+    /// Foreigner's card: the foreigner's view shown and filled.
+    virtual void showForeignerCard(const ForeignerInfo& info) = 0;
+    /// Fills the marked input boxes of the other application (automatic fill).
+    virtual void fillTargets(bool foreignerCard) = 0;
+    /// Loads the decoded photo into the resident or the foreigner's photo place; false when the
+    /// file is no picture.
+    virtual bool showPhoto(const QString& bmpFile, bool foreignerCard) = 0;
+    /// A photo was shown: bring the window forward when it hides itself, arm the countdowns.
+    virtual void photoShown() = 0;
+    /// The reader is gone: polling stops before the cycle returns.
+    virtual void stopPolling() = 0;
+};

@@ -1,0 +1,69 @@
+#pragma once
+#include "CardRecords.h"
+#include "CardView.h"
+#include "ReaderCommand.h"
+
+#include <QString>
+#include <functional>
+
+class PhotoDecoder;
+
+/// The switches of the read cycle, taken from the settings.
+struct ReadCycleOptions {
+    bool bContinueRead = true;
+    bool bReadFP = true;
+    bool bSaveSrv = true;
+    bool AutoFill = false;
+};
+
+/// One poll of the reader: find, select, read, decode, show, keep the raw data, decode the photo.
+class ReadCycle {
+public:
+    enum Result {
+        Read = 1,
+        ReadWithFingerprints = 2,
+        ReadWithoutFingerprints = 3,
+        NoCard = -1,
+        SelectFailed = -2,
+        ReadFailed = -3,
+        ReaderGone = -10,
+    };
+
+    ReadCycle(ReaderCommand& reader, CardView& view);
+
+    void setPhotoDecoder(PhotoDecoder* decoder) { m_decoder = decoder; }
+    void setOptions(const ReadCycleOptions& options) { m_options = options; }
+    const ReadCycleOptions& options() const { return m_options; }
+    /// Names the working files (".wlt", ".bmp", ".jpg") in the program folder.
+    void setWorkFileStem(const QString& stem) { m_stem = stem; }
+    QString workFile(const QString& extension) const;
+
+    /// One cycle; returns a Result.
+    int ReadCardOnce();
+
+    /// The current resident card; a foreigner's card writes its birth date only.
+    StrInfo strInfo;
+    /// The last resident card had an empty field.
+    bool CardDataFaulty = false;
+    /// The last card read was a foreigner's card.
+    bool lastWasForeigner() const { return m_foreigner; }
+    int absentCount() const { return m_absentCount; }
+
+    /// The frame of the last read (lengths and text block), zero when the text was not 256 bytes.
+    const unsigned char* frame() const { return m_frame; }
+
+private:
+    int runCycle();
+    bool writeRawData(const QByteArray& cardNumber);
+    void decodePhoto();
+
+    ReaderCommand& m_reader;
+    CardView& m_view;
+    PhotoDecoder* m_decoder = nullptr;
+    ReadCycleOptions m_options;
+    QString m_stem;
+    int m_absentCount = 0;
+    int m_result = 1;
+    bool m_foreigner = false;
+    unsigned char m_frame[ReaderCommand::FrameSize] = {};
+};
