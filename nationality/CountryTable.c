@@ -2,6 +2,7 @@
 /* Names are GBK bytes; the UTF-8 name stands beside each row. */
 #include "CountryTable.h"
 
+/* clang-format off */
 const struct CountryRecord CountryTable[COUNTRY_TABLE_ROWS] = {
     /* 阿富汗 */
     {"\xB0\xA2\xB8\xBB\xBA\xB9", "AF", "AFG"},
@@ -518,3 +519,4 @@ const struct CountryRecord CountryTable[COUNTRY_TABLE_ROWS] = {
     /* 津巴布韦 */
     {"\xBD\xF2\xB0\xCD\xB2\xBC\xCE\xA4", "ZW", "ZWE"},
 };
+/* clang-format on */

@@ -47,6 +47,7 @@ def main():
         "/* Names are GBK bytes; the UTF-8 name stands beside each row. */",
         '#include "CountryTable.h"',
         "",
+        "/* clang-format off */",
         "const struct CountryRecord CountryTable[COUNTRY_TABLE_ROWS] = {",
     ]
     for alpha3, alpha2, name, gbk in rows:
@@ -55,6 +56,7 @@ def main():
         out.append(f"    /* {name} */")
         out.append("    {" + "\n     ".join(pieces) + f', "{alpha2}", "{alpha3}"}},')
     out.append("};")
+    out.append("/* clang-format on */")
     with open(sys.argv[2], "w", encoding="utf-8", newline="\n") as target:
         target.write("\n".join(out) + "\n")
 

@@ -22,11 +22,11 @@ struct Case {
 };
 
 static const struct Case cases[] = {
-    {"AFG", "\xB0\xA2\xB8\xBB\xBA\xB9"}, /* 阿富汗, first row */
-    {"CHN", "\xD6\xD0\xB9\xFA"}, /* 中国, the shortest name */
+    {"AFG", "\xB0\xA2\xB8\xBB\xBA\xB9"},         /* 阿富汗, first row */
+    {"CHN", "\xD6\xD0\xB9\xFA"},                 /* 中国, the shortest name */
     {"GBR", "\xD3\xA2\xB9\xFA\xB9\xAB\xC3\xF1"}, /* 英国公民, a citizen category, not the country */
     {"GBN", "\xD3\xA2\xB9\xFA\xB9\xFA\xC3\xF1\xA3\xA8\xBA\xA3\xCD\xE2\xA3\xA9"}, /* 英国国民（海外） */
-    {"NTZ", "\xD6\xD0\xC1\xA2\xC7\xF8"}, /* 中立区, withdrawn from ISO 3166-1 */
+    {"NTZ", "\xD6\xD0\xC1\xA2\xC7\xF8"},                         /* 中立区, withdrawn from ISO 3166-1 */
     {"GNB", "\xBC\xB8\xC4\xDA\xD1\xC7\xA1\xAA\xB1\xC8\xC9\xDC"}, /* 几内亚—比绍 */
     /* 圣赫勒拿岛、阿森松岛和特里斯坦达库尼亚群岛, the longest name: 42 bytes */
     {"SHN", "\xCA\xA5\xBA\xD5\xC0\xD5\xC4\xC3\xB5\xBA\xA1\xA2\xB0\xA2\xC9\xAD\xCB\xC9\xB5\xBA\xBA\xCD\xCC\xD8"

@@ -77,8 +77,8 @@ void TestCountryTable::shape()
     QByteArray longestKey;
     for (const CountryRecord& row : CountryTable) {
         const QByteArray key(row.alpha3);
-        QVERIFY2(zeroFilled(row.name, COUNTRY_NAME_WIDTH) && zeroFilled(row.alpha2, COUNTRY_CODE_WIDTH)
-                     && zeroFilled(row.alpha3, COUNTRY_CODE_WIDTH),
+        QVERIFY2(zeroFilled(row.name, COUNTRY_NAME_WIDTH) && zeroFilled(row.alpha2, COUNTRY_CODE_WIDTH) &&
+                     zeroFilled(row.alpha3, COUNTRY_CODE_WIDTH),
                  key.constData());
         QVERIFY2(capitals(row.alpha3, 3) && capitals(row.alpha2, 2), key.constData());
         QVERIFY2(!keys.contains(key), key.constData());
