@@ -27,6 +27,16 @@ QByteArray decodeField(const QByteArray& block, int byteOffset, int chars)
     return text.mid(first, last - first);
 }
 
+bool encodeField(QByteArray* block, int byteOffset, int chars, QStringView text)
+{
+    for (int i = 0; i < chars; ++i) {
+        const char16_t unit = i < text.size() ? text[i].unicode() : u' ';
+        (*block)[byteOffset + 2 * i] = char(unit & 0xFF);
+        (*block)[byteOffset + 2 * i + 1] = char(unit >> 8);
+    }
+    return text.size() <= chars;
+}
+
 bool isForeignerCard(const QByteArray& block)
 {
     return block.size() > CardTypeOffset && block[CardTypeOffset] == ForeignerCardType;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QStringView>
 
 // Field rules shared by both kinds of card. All texts are GBK bytes.
 namespace CardText {
@@ -13,6 +14,10 @@ QByteArray normalizedBlock(const QByteArray& block);
 
 // chars UCS-2 LE code units at byteOffset, converted to GBK, then bytes <= 32 cut from both ends.
 QByteArray decodeField(const QByteArray& block, int byteOffset, int chars);
+
+// Writes text's UTF-16 code units into a field of chars code units at byteOffset, padded with
+// blanks as cards are; a longer text is cut. False when it was cut. block must hold the field.
+bool encodeField(QByteArray* block, int byteOffset, int chars, QStringView text);
 
 // Byte 248 alone decides; the byte after it is not looked at.
 bool isForeignerCard(const QByteArray& block);
