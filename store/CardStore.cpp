@@ -1,0 +1,374 @@
+#include "CardStore.h"
+
+#include "Clock.h"
+#include "Gbk.h"
+#include "ProgramFolder.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Every value is bound, never pasted between quotes: an apostrophe in an English name stores as it is.
+const char* const PresenceSql =
+    "SELECT IDCardNum, Name,englishName, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
+    "AvailabilityEnd,nation FROM citizen WHERE IDCardNum=:IDCardNum";
+const char* const DeleteHolderSql = "DELETE FROM citizen WHERE IDCardNum=:IDCardNum";
+const char* const InsertHolderSql =
+    "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
+    "AvailabilityEnd,ControlNum,englishName,nation) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// The row just inserted, by its row number: the same row the photo data set would edit.
+const char* const StorePhotoSql = "UPDATE citizen SET Photo=:Photo WHERE rowid=:rowid";
+const char* const CountHoldersSql = "SELECT idcount FROM CitizenCount LIMIT 1";
+const char* const CountHoldersSlowSql = "SELECT COUNT(IDCardNum) AS idcount FROM citizen";
+const char* const InsertCheckSql = "INSERT INTO CardTime (IDCardNum,CardTime,Fp1,Fp2) VALUES(?,?,?,?)";
+const char* const SelectRegionsSql = "select * from  AllID";
+
+const char* const CreateCheckOneSql =
+    "CREATE VIEW CheckOne AS SELECT IDCardNum, MAX(CardTime) AS CheckTime FROM CardTime GROUP BY IDCardNum";
+const char* const CreateSeekOutSql =
+    "CREATE VIEW SeekOut AS SELECT citizen.IDCardNum, Name,englishName, sex, Folk, BirthDay, Address, NewAddress, "
+    "IssueOrgan, AvailabilityBegin, AvailabilityEnd, CheckTime, Photo,nation  FROM citizen LEFT JOIN CheckOne ON "
+    "citizen.IDCardNum=CheckOne.IDCardNum ORDER BY citizen.IDCardNum";
+const char* const AddFp1Sql = "alter table CardTime add COLUMN fp1 INTEGER";
+const char* const AddFp2Sql = "alter table CardTime add COLUMN fp2 INTEGER";
+
+// COUNT(IDCardNum) over a growing table costs a scan at every store; the file keeps the figure
+// in a one-row table that triggers move with every insert, delete and change of a card number.
+const char* const HolderCounterTable = "CitizenCount";
+const char* const HolderCounterSql[] = {
+    "CREATE TABLE CitizenCount (idcount INTEGER NOT NULL)",
+    "INSERT INTO CitizenCount (idcount) SELECT COUNT(IDCardNum) FROM citizen",
+    "CREATE TRIGGER CitizenCountInsert AFTER INSERT ON citizen WHEN NEW.IDCardNum IS NOT NULL "
+    "BEGIN UPDATE CitizenCount SET idcount = idcount + 1; END",
+    "CREATE TRIGGER CitizenCountDelete AFTER DELETE ON citizen WHEN OLD.IDCardNum IS NOT NULL "
+    "BEGIN UPDATE CitizenCount SET idcount = idcount - 1; END",
+    "CREATE TRIGGER CitizenCountUpdate AFTER UPDATE OF IDCardNum ON citizen "
+    "BEGIN UPDATE CitizenCount SET idcount = idcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL); END",
+};
+
+// Rollback journal, not WAL: the backup copies qlid.mdb alone while it is open, and a WAL file
+// would hold committed checks that such a copy misses. synchronous=FULL syncs the journal before
+// the file is touched and the file before the commit is reported, so neither a crash of the
+// program nor a power loss corrupts the file or loses a check that was reported stored.
+// PERSIST keeps the journal file between commits (its header zeroed) and saves the creation,
+// deletion and directory sync of a new journal at every statement.
+const char* const ConnectionPragmas[] = {
+    "PRAGMA journal_mode=PERSIST",
+    "PRAGMA synchronous=FULL",
+};
+
+// Texts go to the database as Unicode; an empty field is stored as '' like the quoted statement
+// did, never as NULL.
+QString dbText(const QByteArray& gbk)
+{
+    QString s = Gbk::toUnicode(gbk);
+    if (s.isNull())
+        s = QStringLiteral("");
+    return s;
+}
+
+bool containsName(const QStringList& names, const char* name)
+{
+    return std::any_of(names.cbegin(), names.cend(), [name](const QString& n) {
+        return n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    });
+}
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("idvera-store-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+}  // namespace
+
+CardStore::CardStore() : m_connection(nextConnectionName()) {}
+
+CardStore::~CardStore()
+{
+    close();
+}
+
+bool CardStore::open(QString* error)
+{
+    return openFile(ProgramFolder::file(QString::fromLatin1(FileName)), error);
+}
+
+bool CardStore::openFile(const QString& path, QString* error)
+{
+    close();
+    QString engineError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        // mode=rw: SQLite refuses a missing file instead of creating an empty one.
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            engineError = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            for (const char* pragma : ConnectionPragmas) {
+                // Any file opens; the first statement tells whether it is a database.
+                if (!q.exec(QString::fromLatin1(pragma))) {
+                    engineError = q.lastError().text();
+                    break;
+                }
+            }
+        }
+    }
+    if (!engineError.isEmpty()) {
+        close();
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), engineError.trimmed());
+        return false;
+    }
+    loadRegions();
+    return true;
+}
+
+bool CardStore::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+void CardStore::close()
+{
+    m_regions.clear();
+    m_regionsLoaded = false;
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase CardStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void CardStore::EnsureSchema()
+{
+    QSqlDatabase db = database();
+    EnsureSchema(db);
+}
+
+void CardStore::EnsureSchema(QSqlDatabase& db)
+{
+    const QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
+    QSqlQuery q(db);
+    // Each error is ignored: the program runs on without the view or column concerned.
+    // CheckOne first: SeekOut reads it.
+    if (!containsName(names, "CheckOne"))
+        q.exec(QString::fromLatin1(CreateCheckOneSql));
+    if (!containsName(names, "SeekOut"))
+        q.exec(QString::fromLatin1(CreateSeekOutSql));
+
+    const QSqlRecord columns = db.record(QStringLiteral("CardTime"));
+    bool hasFp1 = false;
+    for (int i = 0; i < columns.count(); ++i)
+        hasFp1 = hasFp1 || columns.fieldName(i).compare(QLatin1String("fp1"), Qt::CaseInsensitive) == 0;
+    // A file that has fp1 is not tested for fp2.
+    if (!hasFp1) {
+        q.exec(QString::fromLatin1(AddFp1Sql));
+        q.exec(QString::fromLatin1(AddFp2Sql));
+    }
+
+    // Without the counter the holder count falls back to COUNT; a failure here is ignored too.
+    if (!containsName(names, HolderCounterTable) && db.transaction()) {
+        bool ok = true;
+        for (const char* sql : HolderCounterSql)
+            ok = ok && q.exec(QString::fromLatin1(sql));
+        if (!ok || !db.commit())
+            db.rollback();
+    }
+}
+
+StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
+{
+    StoreOutcome out;
+    QSqlDatabase db = database();
+    const QString number = dbText(in.idCardNum);
+
+    // Step 1 is not guarded: its error ends the store and goes to the general error handler,
+    // without holder or check row.
+    {
+        QSqlQuery presence(db);
+        presence.prepare(QString::fromLatin1(PresenceSql));
+        presence.bindValue(0, number);
+        if (!presence.exec()) {
+            out.ok = false;
+            out.error = presence.lastError().text();
+        } else if (presence.next()) {
+            presence.finish();
+            QSqlQuery remove(db);
+            remove.prepare(QString::fromLatin1(DeleteHolderSql));
+            remove.bindValue(0, number);
+            if (!remove.exec()) {
+                out.ok = false;
+                out.error = remove.lastError().text();
+            }
+        }
+    }
+
+    // The first guarded block: an error skips the rest of it and is not reported.
+    if (out.ok)
+        storeHolder(in, out);
+
+    // The working photo goes in every case, also after a failed first step; an error is ignored.
+    if (!in.photoFile.isEmpty())
+        QFile::remove(in.photoFile);
+    if (!out.ok)
+        return out;
+
+    // The second guarded block: the check row, also when the holder insert failed; an error is
+    // not reported.
+    {
+        QSqlQuery check(db);
+        check.prepare(QString::fromLatin1(InsertCheckSql));
+        check.bindValue(0, number);
+        check.bindValue(1, Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        check.bindValue(2, in.fp1);
+        check.bindValue(3, in.fp2);
+        out.checkStored = check.exec();
+    }
+
+    if (m_refreshHook)
+        m_refreshHook(number);
+    return out;
+}
+
+bool CardStore::storeHolder(const CardRecordInput& in, StoreOutcome& out)
+{
+    QSqlDatabase db = database();
+    QVariant rowId;
+    {
+        const QByteArray values[] = {in.idCardNum, in.name, in.sex, in.folk, in.birthDay, in.address, in.newAddress,
+                                     in.issueOrgan, in.availabilityBegin, in.availabilityEnd};
+        QSqlQuery insert(db);
+        insert.prepare(QString::fromLatin1(InsertHolderSql));
+        int i = 0;
+        for (const QByteArray& v : values)
+            insert.bindValue(i++, dbText(v));
+        insert.bindValue(i++, QStringLiteral("%1-%2").arg(in.samPart1).arg(in.samPart2));
+        insert.bindValue(i++, dbText(in.englishName));
+        insert.bindValue(i++, dbText(in.nation));
+        if (!insert.exec())
+            return false;
+        out.holderStored = true;
+        rowId = insert.lastInsertId();
+    }
+
+    if (!in.photoFile.isEmpty() && QFileInfo::exists(in.photoFile)) {
+        QFile file(in.photoFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray blob;
+        // A failed copy is swallowed: the row is posted unchanged and the count still runs.
+        if (LoadFileIntoBlob(&file, &blob)) {
+            file.close();
+            QSqlQuery photo(db);
+            photo.prepare(QString::fromLatin1(StorePhotoSql));
+            photo.bindValue(0, blob);
+            photo.bindValue(1, rowId);
+            if (!photo.exec())
+                return false;
+            out.photoStored = true;
+        }
+    }
+
+    bool counted = false;
+    const qint64 holders = holderCount(&counted);
+    if (!counted)
+        return false;
+    // The count includes the row just inserted.
+    if (holders >= in.maxRecord) {
+        out.limitReached = true;
+        if (m_limitHandler)
+            m_limitHandler(recordLimitWarning(in.maxRecord));
+    }
+    return true;
+}
+
+qint64 CardStore::holderCount(bool* ok) const
+{
+    QSqlQuery q(database());
+    bool found = q.exec(QString::fromLatin1(CountHoldersSql)) && q.next();
+    if (!found)
+        found = q.exec(QString::fromLatin1(CountHoldersSlowSql)) && q.next();
+    if (ok)
+        *ok = found;
+    return found ? q.value(0).toLongLong() : 0;
+}
+
+std::optional<QByteArray> CardStore::regionDq(const QByteArray& code) const
+{
+    const auto it = m_regions.constFind(code.toUpper());
+    if (it == m_regions.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void CardStore::loadRegions()
+{
+    // The whole table is read once and kept for the run, like the start-up data set; a file
+    // without it leaves every region name empty.
+    m_regions.clear();
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    m_regionsLoaded = q.exec(QString::fromLatin1(SelectRegionsSql));
+    if (!m_regionsLoaded)
+        return;
+    const int bm = q.record().indexOf(QStringLiteral("BM"));
+    const int dq = q.record().indexOf(QStringLiteral("DQ"));
+    while (q.next()) {
+        const QByteArray code = Gbk::fromUnicode(q.value(bm).toString()).toUpper();
+        if (!m_regions.contains(code))
+            m_regions.insert(code, Gbk::fromUnicode(q.value(dq).toString()));
+    }
+}
+
+RecordLimitWarning CardStore::recordLimitWarning(int maxRecord)
+{
+    const QString n = QString::number(maxRecord);
+    return {QStringLiteral("身份证数据已经超过") + n + QStringLiteral("条,") + QStringLiteral("\n\r") +
+                QStringLiteral("请备份数据然后清空数据表，以保证验证身份证的速度！"),
+            QStringLiteral("身份证数已经超过") + n + QStringLiteral("条,") +
+                QStringLiteral("请备份数据然后清空数据表，以保证验证速度！")};
+}
+
+void CardStore::setRecordLimitHandler(std::function<void(const RecordLimitWarning&)> handler)
+{
+    m_limitHandler = std::move(handler);
+}
+
+void CardStore::setRefreshHook(std::function<void(const QString&)> hook)
+{
+    m_refreshHook = std::move(hook);
+}
+
+bool LoadFileIntoBlob(QIODevice* stream, QByteArray* field)
+{
+    if (!stream || !field || !stream->isReadable())
+        return false;
+    if (!stream->isSequential() && !stream->seek(0))
+        return false;
+    QByteArray bytes = stream->readAll();
+    if (!stream->isSequential() && bytes.size() != stream->size())
+        return false;
+    *field = std::move(bytes);
+    return true;
+}

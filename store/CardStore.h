@@ -1,0 +1,109 @@
+#pragma once
+// All calls from the UI thread. The store never shows a dialog: the record-limit warning goes out
+// through a callback that the main window answers with its message box, and the query window
+// learns of new rows through the refresh hook.
+
+#include <QByteArray>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+/// What one stored read needs from the read cycle. Texts are GBK bytes as the main window shows
+/// them; dates "yyyy-mm-dd" (the end date may be "长期").
+struct CardRecordInput {
+    QByteArray idCardNum;
+    QByteArray name;
+    QByteArray sex;
+    QByteArray folk;
+    QByteArray birthDay;
+    QByteArray address;
+    QByteArray newAddress;
+    QByteArray issueOrgan;
+    QByteArray availabilityBegin;
+    QByteArray availabilityEnd;
+    QByteArray englishName;  // foreigner's card only
+    QByteArray nation;       // foreigner's card only: "加拿大/CAN"
+    quint32 samPart1 = 0;
+    quint32 samPart2 = 0;
+    int fp1 = -1;
+    int fp2 = -1;
+    QString photoFile;  // the read cycle's working JPEG; deleted by StoreCardRecord
+    int maxRecord = 0;
+};
+
+/// The outcome of StoreCardRecord. Failures of the guarded steps are swallowed by design and only
+/// show here as flags (for tests); `error` is set when the first step failed, and the caller
+/// hands it to the general error handler.
+struct StoreOutcome {
+    bool ok = true;
+    QString error;
+    bool holderStored = false;
+    bool photoStored = false;
+    bool limitReached = false;
+    bool checkStored = false;
+};
+
+/// The record-count warning: message box text (caption RecordLimitCaption, warning icon, OK)
+/// and the status line text that follows it.
+struct RecordLimitWarning {
+    QString message;
+    QString status;
+};
+
+class CardStore {
+public:
+    static constexpr const char* FileName = "qlid.mdb";
+    static constexpr const char* RecordLimitCaption = "警告信息";
+
+    CardStore();
+    ~CardStore();
+    CardStore(const CardStore&) = delete;
+    CardStore& operator=(const CardStore&) = delete;
+
+    /// Opens "qlid.mdb" in the program folder. A missing file is never created; the error names
+    /// the file and carries the engine's text.
+    bool open(QString* error = nullptr);
+    bool openFile(const QString& path, QString* error = nullptr);
+    bool isOpen() const;
+    void close();
+    /// The main connection; the query window's data sets run on it.
+    QSqlDatabase database() const;
+
+    /// Adds the views, the holder counter and an older file's fingerprint columns when missing.
+    /// Every error inside is ignored.
+    void EnsureSchema();
+    static void EnsureSchema(QSqlDatabase& db);
+
+    /// Replaces the holder row, stores the photo, warns at the record limit and writes the check row.
+    StoreOutcome StoreCardRecord(const CardRecordInput& in);
+
+    /// The number of holders (COUNT(IDCardNum) of citizen), kept by the file's counter.
+    qint64 holderCount(bool* ok = nullptr) const;
+
+    /// The stored DQ text of the first AllID row whose BM equals code, letters ignoring case.
+    std::optional<QByteArray> regionDq(const QByteArray& code) const;
+
+    static RecordLimitWarning recordLimitWarning(int maxRecord);
+
+    void setRecordLimitHandler(std::function<void(const RecordLimitWarning&)> handler);
+    /// Called after every store with the card number; the query window refreshes when showing.
+    void setRefreshHook(std::function<void(const QString& idCardNum)> hook);
+
+private:
+    bool storeHolder(const CardRecordInput& in, StoreOutcome& out);
+    void loadRegions();
+
+    QString m_connection;
+    QHash<QByteArray, QByteArray> m_regions;  // upper-case BM -> DQ, first row wins
+    bool m_regionsLoaded = false;
+    std::function<void(const RecordLimitWarning&)> m_limitHandler;
+    std::function<void(const QString&)> m_refreshHook;
+};
+
+/// Reads the whole stream from its start into field. False when either is missing or the read fails.
+bool LoadFileIntoBlob(QIODevice* stream, QByteArray* field);
