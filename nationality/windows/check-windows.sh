@@ -5,9 +5,21 @@
 # Needs the Debian packages g++-mingw-w64-x86-64 and wine64.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=${1:-$(mktemp -d)}
+work=${1:-}
+own_work=0
+if [ -z "$work" ]; then
+    work=$(mktemp -d)
+    own_work=1
+fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+prefix=$(mktemp -d) # wine's own throw-away prefix
+cleanup() {
+    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+    [ $own_work -eq 0 ] || rm -rf "$work"
+}
+trap cleanup EXIT
 cc=x86_64-w64-mingw32-gcc
 objdump=x86_64-w64-mingw32-objdump
 wine=/usr/lib/wine/wine64
@@ -35,12 +47,6 @@ done
 echo "exports: $exports"
 
 [ -x "$wine" ] || fail "$wine missing (Debian package wine64)"
-prefix=$(mktemp -d)
-cleanup() {
-    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-    rm -rf "$prefix"
-}
-trap cleanup EXIT
 started=$(date +%s)
 (cd "$work" && WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= \
     "$wine" load-by-name.exe nationality.dll) || fail "load-by-name.exe failed under wine"

@@ -151,6 +151,7 @@ void TestCountryTable::tellingRows_data()
 {
     QTest::addColumn<QByteArray>("code");
     QTest::addColumn<QString>("name");
+    QTest::newRow("CAN") << QByteArray("CAN") << QStringLiteral("加拿大");
     QTest::newRow("citizen category, not the country") << QByteArray("GBR") << QStringLiteral("英国公民");
     QTest::newRow("GBD") << QByteArray("GBD") << QStringLiteral("英国海外领土公民");
     QTest::newRow("GBN") << QByteArray("GBN") << QStringLiteral("英国国民（海外）");
