@@ -1,0 +1,43 @@
+#pragma once
+#include "FillComponent.h"
+#include "WindowSystem.h"
+
+#include <QPoint>
+#include <QString>
+
+/// Target setting without widgets: the mode switch of the button "设置目标" / "保存设置" and the
+/// recording of a marker dropped on an input box. The main window feeds it the marker's name and
+/// the pointer position; messages go through Dialogs.
+class TargetRecorder {
+public:
+    static constexpr int SlotCount = 13;
+    static inline const QString SetTargetsCaption = QStringLiteral("设置目标");
+    static inline const QString SaveTargetsCaption = QStringLiteral("保存设置");
+    static inline const QString MainWindowTitle = QStringLiteral("Quellry第二代居民身份证验证软件");
+
+    TargetRecorder(WindowSystem& windows, FillComponent& settings);
+
+    /// The program's own main window as the window system knows it (0: unknown).
+    void setMainWindow(WindowId mainWindow) { m_mainWindow = mainWindow; }
+
+    /// The button with the given caption was pressed. Entering target setting saves and reloads the
+    /// settings; leaving it saves them. Returns whether target setting is now on; the caller shows
+    /// or hides the markers and sets the caption (SaveTargetsCaption when on). When the file refuses
+    /// the save the mode stays as it was and error tells why, for the general error message.
+    bool SpeedButton3Click(const QString& caption, QString* error = nullptr);
+
+    /// A mouse button released after pressing on the marker of that name, the pointer at screenPos.
+    /// Records the target of the marker's slot or refuses the drop, and tells the operator.
+    /// Returns the slot handled, 0 when nothing was recorded.
+    int S1MouseUp(const QString& markerName, QPoint screenPos);
+
+    /// 1..13 for "S1".."S13", 0 for any other name.
+    static int slotOfMarker(const QString& markerName);
+
+private:
+    void refuse(FillComponentInfo& target, const QString& message);
+
+    WindowSystem& m_windows;
+    FillComponent& m_settings;
+    WindowId m_mainWindow = 0;
+};
