@@ -322,6 +322,11 @@ std::optional<QByteArray> CardStore::regionDq(const QByteArray& code) const
     return *it;
 }
 
+CardNumber::RegionLookup CardStore::regionLookup() const
+{
+    return [this](const QByteArray& code) { return regionDq(code); };
+}
+
 void CardStore::loadRegions()
 {
     // The whole table is read once and kept for the run, like the start-up data set; a file

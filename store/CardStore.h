@@ -3,6 +3,8 @@
 // through a callback that the main window answers with its message box, and the query window
 // learns of new rows through the refresh hook.
 
+#include "CardNumber.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSqlDatabase>
@@ -87,6 +89,8 @@ public:
 
     /// The stored DQ text of the first AllID row whose BM equals code, letters ignoring case.
     std::optional<QByteArray> regionDq(const QByteArray& code) const;
+    /// regionDq as the lookup that CardNumber::RegionOfFirstRegistration takes; valid while the store lives.
+    CardNumber::RegionLookup regionLookup() const;
 
     static RecordLimitWarning recordLimitWarning(int maxRecord);
 

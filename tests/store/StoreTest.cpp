@@ -1,0 +1,568 @@
+// The store against a copy of the shipped qlid.mdb in a temporary program folder.
+#include "CardNumber.h"
+#include "CardStore.h"
+#include "Clock.h"
+#include "Gbk.h"
+#include "ProgramFolder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const char* const CrashChildEnv = "IDVERA_STORE_CRASH_CHILD";
+
+QByteArray gbk(const QString& s)
+{
+    return Gbk::fromUnicode(s);
+}
+
+CardRecordInput residentCard(const QByteArray& number, const QString& name)
+{
+    CardRecordInput in;
+    in.idCardNum = number;
+    in.name = gbk(name);
+    in.sex = gbk(QStringLiteral("男"));
+    in.folk = gbk(QStringLiteral("汉族"));
+    in.birthDay = "1949-12-31";
+    in.address = gbk(QStringLiteral("北京市东城区景山前街4号"));
+    in.issueOrgan = gbk(QStringLiteral("北京市公安局东城分局"));
+    in.availabilityBegin = "2010-01-01";
+    in.availabilityEnd = gbk(QStringLiteral("长期"));
+    in.samPart1 = 1;
+    in.samPart2 = 2;
+    in.maxRecord = 5000;
+    return in;
+}
+
+// A photo file as the read cycle leaves it: a JFIF header and some bytes, NUL included.
+QByteArray jpegBytes(char fill)
+{
+    QByteArray b("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
+    b += QByteArray(3000, fill);
+    b += QByteArray("\xFF\xD9", 2);
+    return b;
+}
+
+}  // namespace
+
+class StoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CardStore> m_store;
+    std::unique_ptr<FixedClock> m_clock;
+    QList<RecordLimitWarning> m_warnings;
+    QStringList m_refreshed;
+
+    QString dbFile() const { return m_dir->filePath(QStringLiteral("qlid.mdb")); }
+
+    QString writePhoto(const QByteArray& bytes)
+    {
+        const QString path = m_dir->filePath(QStringLiteral("work.jpg"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write the photo file");
+        return path;
+    }
+
+    // Statements run on a connection of their own, as another program would change the file.
+    void alterFile(const QStringList& statements)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(dbFile());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString& s : statements)
+                QVERIFY2(q.exec(s), qPrintable(s + QStringLiteral(": ") + q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    }
+
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q(m_store->database());
+        if (!q.exec(sql) || !q.next())
+            return QVariant(QStringLiteral("<failed: %1>").arg(q.lastError().text()));
+        return q.value(0);
+    }
+
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        QSqlQuery q(m_store->database());
+        if (!q.exec(sql))
+            return {QStringLiteral("<failed: %1>").arg(q.lastError().text())};
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    void openStore()
+    {
+        m_store = std::make_unique<CardStore>();
+        QString error;
+        QVERIFY2(m_store->open(&error), qPrintable(error));
+        m_store->setRecordLimitHandler([this](const RecordLimitWarning& w) { m_warnings << w; });
+        m_store->setRefreshHook([this](const QString& n) { m_refreshed << n; });
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), dbFile()));
+        QFile::setPermissions(dbFile(), QFile::ReadOwner | QFile::WriteOwner);
+        ProgramFolder::setPath(m_dir->path());
+        m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2013, 8, 29), QTime(14, 22, 33)));
+        Clock::install(m_clock.get());
+        m_warnings.clear();
+        m_refreshed.clear();
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        Clock::install(nullptr);
+        ProgramFolder::setPath(QString());
+        m_dir.reset();
+    }
+
+    void openRefusesMissingOrForeignFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: no file at all
+        QTest::addColumn<QString>("engineText");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("unable to open");
+        QTest::newRow("not a database") << QByteArray(4096, 'x') << QStringLiteral("not a database");
+    }
+
+    void openRefusesMissingOrForeignFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, engineText);
+        QFile::remove(dbFile());
+        if (!content.isEmpty()) {
+            QFile f(dbFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        CardStore store;
+        QString error;
+        QVERIFY(!store.open(&error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(dbFile())), qPrintable(error));
+        QVERIFY2(error.contains(engineText), qPrintable(error));
+        QCOMPARE(QFile::exists(dbFile()), !content.isEmpty());  // never created
+        QVERIFY(!store.isOpen());
+    }
+
+    void shippedFile()
+    {
+        openStore();
+        QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM AllID")).toInt() > 6500);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM AllID WHERE length(BM) <> 6")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM citizen")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CardTime")).toInt(), 0);
+        QCOMPARE(column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY rowid")),
+                 QStringList({QStringLiteral("CheckOne"), QStringLiteral("SeekOut")}));
+        QCOMPARE(m_store->holderCount(), qint64(0));
+        // Every name survives the scramble: decoded, it is GBK that converts back without loss.
+        QSqlQuery q(m_store->database());
+        QVERIFY(q.exec(QStringLiteral("SELECT BM, DQ FROM AllID")));
+        while (q.next()) {
+            const QByteArray code = q.value(0).toString().toLatin1();
+            const QByteArray name = CardNumber::DecodeRegionName(code, q.value(1).toString().toLatin1());
+            QVERIFY2(!name.isEmpty() && Gbk::fromUnicode(Gbk::toUnicode(name)) == name, code.constData());
+        }
+    }
+
+    void regionOfFirstRegistration_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<QString>("region");
+        QTest::newRow("current district, municipality's 市辖区 dropped")
+            << QByteArray("11010519491231002X") << QStringLiteral("北京市朝阳区");
+        QTest::newRow("province alone") << QByteArray("110000194912310021") << QStringLiteral("北京市");
+        QTest::newRow("prefecture 市辖区 kept when asked for")
+            << QByteArray("110100194912310021") << QStringLiteral("北京市市辖区");
+        QTest::newRow("three levels") << QByteArray("420111198001010011") << QStringLiteral("湖北省武汉市洪山区");
+        QTest::newRow("retired county under the municipality's 县")
+            << QByteArray("110229195001010011") << QStringLiteral("北京市延庆县");
+        QTest::newRow("retired 1999 code, Hainan") << QByteArray("460001196001010011")
+                                                   << QStringLiteral("海南省通什市");
+        QTest::newRow("retired 1999 code, Ili") << QByteArray("654122196001010011")
+                                                << QStringLiteral("新疆维吾尔自治区伊犁地区察布查尔锡伯自治县");
+        QTest::newRow("county-level city skips the city") << QByteArray("130181198001010011")
+                                                          << QStringLiteral("河北省辛集市");
+        QTest::newRow("unknown code") << QByteArray("990101198001010011") << QString();
+    }
+
+    void regionOfFirstRegistration()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(QString, region);
+        openStore();
+        QCOMPARE(Gbk::toUnicode(CardNumber::RegionOfFirstRegistration(number, m_store->regionLookup())), region);
+    }
+
+    void regionLookupIgnoresLetterCase()
+    {
+        alterFile({QStringLiteral("INSERT INTO AllID (BM, DQ) VALUES ('12345a', '41')"),
+                   QStringLiteral("INSERT INTO AllID (BM, DQ) VALUES ('12345A', '42')")});
+        openStore();
+        QVERIFY(m_store->regionDq("12345A") == QByteArray("41"));  // the first row wins
+        QVERIFY(m_store->regionDq("12345a") == QByteArray("41"));
+        QVERIFY(!m_store->regionDq("999999"));
+    }
+
+    void ensureSchema_data()
+    {
+        QTest::addColumn<QStringList>("fixture");
+        QTest::addColumn<QStringList>("views");       // in creation order after EnsureSchema
+        QTest::addColumn<QStringList>("fpColumns");   // fingerprint columns of CardTime after it
+        QTest::addColumn<bool>("unchanged");
+
+        const QStringList both = {QStringLiteral("CheckOne"), QStringLiteral("SeekOut")};
+        const QStringList fp = {QStringLiteral("fp1"), QStringLiteral("fp2")};
+        QTest::newRow("complete file") << QStringList() << both << fp << true;
+        QTest::newRow("views missing")
+            << QStringList({QStringLiteral("DROP VIEW SeekOut"), QStringLiteral("DROP VIEW CheckOne")}) << both
+            << fp << false;
+        QTest::newRow("views present in other letter case")
+            << QStringList({QStringLiteral("DROP VIEW SeekOut"), QStringLiteral("DROP VIEW CheckOne"),
+                            QStringLiteral("CREATE VIEW checkone AS SELECT IDCardNum, MAX(CardTime) AS CheckTime "
+                                           "FROM CardTime GROUP BY IDCardNum"),
+                            QStringLiteral("CREATE VIEW SEEKOUT AS SELECT * FROM citizen")})
+            << QStringList({QStringLiteral("checkone"), QStringLiteral("SEEKOUT")}) << fp << true;
+        QTest::newRow("fp1 without fp2") << QStringList({QStringLiteral("ALTER TABLE CardTime DROP COLUMN fp2")})
+                                         << both << QStringList({QStringLiteral("fp1")}) << true;
+        QTest::newRow("older file without fingerprint columns")
+            << QStringList({QStringLiteral("ALTER TABLE CardTime DROP COLUMN fp2"),
+                            QStringLiteral("ALTER TABLE CardTime DROP COLUMN FP1")})
+            << both << fp << false;
+    }
+
+    void ensureSchema()
+    {
+        QFETCH(QStringList, fixture);
+        QFETCH(QStringList, views);
+        QFETCH(QStringList, fpColumns);
+        QFETCH(bool, unchanged);
+        alterFile(fixture);
+        openStore();
+        const QString schemaSql = QStringLiteral("SELECT type || ' ' || name || ' ' || sql FROM sqlite_master");
+        const QStringList before = column(schemaSql);
+        m_store->EnsureSchema();
+        QCOMPARE(column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY rowid")), views);
+        QCOMPARE(column(QStringLiteral("SELECT name FROM pragma_table_info('CardTime') WHERE name LIKE 'fp%'")),
+                 fpColumns);
+        QCOMPARE(column(schemaSql) == before, unchanged);
+        // The views work on the file they were made for.
+        QVERIFY(!scalar(QStringLiteral("SELECT COUNT(*) FROM SeekOut")).toString().startsWith(QLatin1Char('<')));
+    }
+
+    void ensureSchemaAddsTheHolderCounter()
+    {
+        alterFile({QStringLiteral("DROP TRIGGER CitizenCountInsert"), QStringLiteral("DROP TRIGGER CitizenCountDelete"),
+                   QStringLiteral("DROP TRIGGER CitizenCountUpdate"), QStringLiteral("DROP TABLE CitizenCount"),
+                   QStringLiteral("INSERT INTO citizen (IDCardNum) VALUES ('1'), ('2'), (NULL)")});
+        openStore();
+        QCOMPARE(m_store->holderCount(), qint64(2));  // COUNT(IDCardNum) without the counter
+        m_store->EnsureSchema();
+        QCOMPARE(scalar(QStringLiteral("SELECT idcount FROM CitizenCount")).toInt(), 2);
+        QCOMPARE(m_store->holderCount(), qint64(2));
+    }
+
+    void sameCardTwice_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::newRow("same number") << QByteArray("11010519491231002X") << QByteArray("11010519491231002X");
+        // The holder lookup ignores letter case, as the query window's match does.
+        QTest::newRow("lower-case x") << QByteArray("11010519491231002X") << QByteArray("11010519491231002x");
+    }
+
+    void sameCardTwice()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        openStore();
+        CardRecordInput in = residentCard(first, QStringLiteral("张三"));
+        in.photoFile = writePhoto(jpegBytes('a'));
+        StoreOutcome out = m_store->StoreCardRecord(in);
+        QVERIFY(out.ok && out.holderStored && out.photoStored && out.checkStored);
+        QVERIFY(!QFile::exists(in.photoFile));
+
+        m_clock->advanceMs(65 * 1000);
+        in = residentCard(second, QStringLiteral("张三丰"));
+        in.address = gbk(QStringLiteral("新住址"));
+        in.photoFile = writePhoto(jpegBytes('b'));
+        out = m_store->StoreCardRecord(in);
+        QVERIFY(out.ok && out.holderStored && out.photoStored && out.checkStored);
+        QVERIFY(!QFile::exists(in.photoFile));
+
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM citizen")).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT Name FROM citizen")).toString(), QStringLiteral("张三丰"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Address FROM citizen")).toString(), QStringLiteral("新住址"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Photo FROM citizen")).toByteArray(), jpegBytes('b'));
+        QCOMPARE(column(QStringLiteral("SELECT CardTime FROM CardTime ORDER BY ID")),
+                 QStringList({QStringLiteral("2013-08-29 14:22:33"), QStringLiteral("2013-08-29 14:23:38")}));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CheckOne")).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT CheckTime FROM SeekOut")).toString(),
+                 QStringLiteral("2013-08-29 14:23:38"));
+        QCOMPARE(m_store->holderCount(), qint64(1));
+        QCOMPARE(m_refreshed, QStringList({QString::fromLatin1(first), QString::fromLatin1(second)}));
+    }
+
+    void recordLimitWarning()
+    {
+        openStore();
+        const QByteArray numbers[] = {"110105194912310021", "110105194912310048", "110105194912310064",
+                                      "110105194912310021"};
+        QList<bool> warned;
+        for (const QByteArray& n : numbers) {
+            CardRecordInput in = residentCard(n, QStringLiteral("李四"));
+            in.maxRecord = 3;
+            const StoreOutcome out = m_store->StoreCardRecord(in);
+            QVERIFY(out.ok && out.checkStored);
+            warned << out.limitReached;
+        }
+        // The count includes the row just stored; the fourth read of a known holder warns again.
+        QCOMPARE(warned, QList<bool>({false, false, true, true}));
+        QCOMPARE(m_warnings.size(), 2);
+        QCOMPARE(m_warnings[0].message,
+                 QStringLiteral("身份证数据已经超过3条,\n\r请备份数据然后清空数据表，以保证验证身份证的速度！"));
+        QCOMPARE(m_warnings[0].status,
+                 QStringLiteral("身份证数已经超过3条,请备份数据然后清空数据表，以保证验证速度！"));
+        QCOMPARE(QString::fromUtf8(CardStore::RecordLimitCaption), QStringLiteral("警告信息"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CardTime")).toInt(), 4);
+    }
+
+    void rowContents_data()
+    {
+        QTest::addColumn<bool>("foreigner");
+        QTest::addColumn<bool>("withPhoto");
+        QTest::addColumn<int>("fp1");
+        QTest::addColumn<int>("fp2");
+        QTest::newRow("resident, no photo file, no comparison") << false << false << -1 << -1;
+        QTest::newRow("resident, comparison broken off and a score") << false << true << -2 << 73;
+        QTest::newRow("foreigner, scores at both ends") << true << true << 0 << 100;
+    }
+
+    void rowContents()
+    {
+        QFETCH(bool, foreigner);
+        QFETCH(bool, withPhoto);
+        QFETCH(int, fp1);
+        QFETCH(int, fp2);
+        openStore();
+        CardRecordInput in = residentCard("11010519491231002X", QStringLiteral("王五"));
+        if (foreigner) {
+            in.idCardNum = "CAN110073254018";
+            in.sex = gbk(QStringLiteral("男/M"));
+            in.folk.clear();
+            in.address.clear();
+            in.englishName = "O'BRIEN, JOHN";  // the apostrophe a pasted statement would choke on
+            in.nation = gbk(QStringLiteral("加拿大/CAN"));
+            in.issueOrgan = gbk(QStringLiteral("公安部/Ministry of Public Securty"));
+        }
+        in.samPart1 = 4294967295u;
+        in.samPart2 = 7;
+        in.fp1 = fp1;
+        in.fp2 = fp2;
+        in.photoFile = m_dir->filePath(QStringLiteral("work.jpg"));
+        if (withPhoto)
+            writePhoto(jpegBytes('c'));
+        const StoreOutcome out = m_store->StoreCardRecord(in);
+        QVERIFY(out.ok && out.holderStored && out.checkStored);
+        QCOMPARE(out.photoStored, withPhoto);
+
+        QSqlQuery q(m_store->database());
+        QVERIFY(q.exec(QStringLiteral("SELECT IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, "
+                                      "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation, "
+                                      "Photo IS NULL, typeof(Folk) FROM citizen")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString::fromLatin1(in.idCardNum));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("王五"));
+        QCOMPARE(q.value(2).toString(), Gbk::toUnicode(in.sex));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("1949-12-31"));
+        QCOMPARE(q.value(6).toString(), QString());
+        QCOMPARE(q.value(7).toString(), Gbk::toUnicode(in.issueOrgan));
+        QCOMPARE(q.value(9).toString(), QStringLiteral("长期"));
+        QCOMPARE(q.value(10).toString(), QStringLiteral("4294967295-7"));
+        QCOMPARE(q.value(11).toString(), foreigner ? QStringLiteral("O'BRIEN, JOHN") : QString());
+        QCOMPARE(q.value(12).toString(), foreigner ? QStringLiteral("加拿大/CAN") : QString());
+        QCOMPARE(q.value(13).toBool(), !withPhoto);
+        QCOMPARE(q.value(14).toString(), QStringLiteral("text"));  // an empty field is '', not NULL
+
+        QVERIFY(q.exec(QStringLiteral("SELECT IDCardNum, fp1, fp2, typeof(fp1) FROM CardTime")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString::fromLatin1(in.idCardNum));
+        QCOMPARE(q.value(1).toInt(), fp1);
+        QCOMPARE(q.value(2).toInt(), fp2);
+        QCOMPARE(q.value(3).toString(), QStringLiteral("integer"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("fixture");
+        QTest::addColumn<bool>("ok");  // false: the error goes to the general error handler
+        QTest::addColumn<int>("holders");
+        QTest::addColumn<int>("checks");
+        QTest::addColumn<bool>("warned");  // the count ran
+        QTest::newRow("presence query fails")
+            << QStringList({QStringLiteral("DROP VIEW SeekOut"), QStringLiteral("ALTER TABLE citizen RENAME TO c2")})
+            << false << 0 << 0 << false;
+        QTest::newRow("holder insert fails: check row still written")
+            << QStringList({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON citizen "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")})
+            << true << 0 << 1 << false;
+        QTest::newRow("photo update fails: rest of the block skipped, check row written")
+            << QStringList({QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF Photo ON citizen "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")})
+            << true << 1 << 1 << false;
+        QTest::newRow("check insert fails silently")
+            << QStringList({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON CardTime "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")})
+            << true << 1 << 0 << true;
+    }
+
+    void failures()
+    {
+        QFETCH(QStringList, fixture);
+        QFETCH(bool, ok);
+        QFETCH(int, holders);
+        QFETCH(int, checks);
+        QFETCH(bool, warned);
+        alterFile(fixture);
+        openStore();
+        CardRecordInput in = residentCard("11010519491231002X", QStringLiteral("赵六"));
+        in.maxRecord = 1;
+        in.photoFile = writePhoto(jpegBytes('d'));
+        const StoreOutcome out = m_store->StoreCardRecord(in);
+        QCOMPARE(out.ok, ok);
+        QCOMPARE(out.error.isEmpty(), ok);
+        QVERIFY(!QFile::exists(in.photoFile));  // the working file goes in every case
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CardTime")).toInt(), checks);
+        if (ok) {
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM citizen")).toInt(), holders);
+            QCOMPARE(out.checkStored, checks == 1);
+            QCOMPARE(m_warnings.size(), warned ? 1 : 0);
+            QCOMPARE(m_refreshed.size(), 1);
+        } else {
+            QVERIFY(m_refreshed.isEmpty());
+        }
+    }
+
+    void holderCountStaysExact()
+    {
+        openStore();
+        for (const QByteArray n : {"110105194912310021", "110105194912310048", "110105194912310064"})
+            QVERIFY(m_store->StoreCardRecord(residentCard(n, QStringLiteral("钱七"))).ok);
+        const QString exact = QStringLiteral("SELECT COUNT(IDCardNum) FROM citizen");
+        const QStringList changes = {
+            QStringLiteral("INSERT INTO citizen (IDCardNum) VALUES (NULL)"),
+            QStringLiteral("UPDATE citizen SET IDCardNum = NULL WHERE IDCardNum = '110105194912310021'"),
+            QStringLiteral("UPDATE citizen SET IDCardNum = 'X' WHERE IDCardNum IS NULL"),
+            QStringLiteral("DELETE FROM citizen WHERE IDCardNum = 'X'"),
+            QStringLiteral("Delete From Citizen"),  // the clearing of the backup dialog
+        };
+        QSqlQuery q(m_store->database());
+        for (const QString& change : changes) {
+            QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
+            QCOMPARE(m_store->holderCount(), scalar(exact).toLongLong());
+        }
+        QCOMPARE(m_store->holderCount(), qint64(0));
+    }
+
+    void loadFileIntoBlob()
+    {
+        QByteArray field("old");
+        QVERIFY(!LoadFileIntoBlob(nullptr, &field));
+        QBuffer buffer;
+        buffer.setData(jpegBytes('e'));
+        QVERIFY(!LoadFileIntoBlob(&buffer, &field));  // not open
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(!LoadFileIntoBlob(&buffer, nullptr));
+        QVERIFY(buffer.seek(100));
+        QVERIFY(LoadFileIntoBlob(&buffer, &field));  // from the start, whatever the position
+        QCOMPARE(field, jpegBytes('e'));
+    }
+
+    // A program killed in the middle of storing leaves a sound file that holds every check it
+    // had reported stored. (Power loss is covered by the journal and sync settings, which a
+    // test here cannot cut.)
+    void survivesKillWhileStoring()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(CrashChildEnv), m_dir->path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QByteArray reported;
+        // Kill it at some moment after it has stored a few.
+        QTRY_VERIFY_WITH_TIMEOUT((reported += child.readAllStandardOutput()).count('\n') >= 20, 20000);
+        QTest::qWait(37);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        reported += child.readAllStandardOutput();
+
+        openStore();
+        QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const QStringList stored = column(QStringLiteral("SELECT IDCardNum FROM CardTime"));
+        const QList<QByteArray> lines = reported.split('\n');
+        for (const QByteArray& line : lines) {
+            if (!line.isEmpty())
+                QVERIFY2(stored.contains(QString::fromLatin1(line)), line.constData());
+        }
+        QCOMPARE(m_store->holderCount(), scalar(QStringLiteral("SELECT COUNT(IDCardNum) FROM citizen")).toLongLong());
+    }
+};
+
+// The child of survivesKillWhileStoring: stores cards until killed, printing each number once its
+// check was reported stored.
+static int runCrashChild(const QString& folder)
+{
+    ProgramFolder::setPath(folder);
+    CardStore store;
+    if (!store.open())
+        return 1;
+    for (int i = 0;; ++i) {
+        CardRecordInput in = residentCard(QByteArray::number(100000000000000000LL + i % 50), QStringLiteral("孙八"));
+        in.photoFile = folder + QStringLiteral("/child.jpg");
+        QFile f(in.photoFile);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(jpegBytes(char('a' + i % 26)));
+        f.close();
+        if (store.StoreCardRecord(in).checkStored) {
+            std::printf("%s\n", in.idCardNum.constData());
+            std::fflush(stdout);
+        }
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString crashFolder = qEnvironmentVariable(CrashChildEnv);
+    if (!crashFolder.isEmpty())
+        return runCrashChild(crashFolder);
+    StoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "StoreTest.moc"
