@@ -58,16 +58,17 @@ QByteArray ComputeCardNumber(const QByteArray& number)
 
 QByteArray CardNumberCheckText(const QByteArray& number)
 {
+    static const QByteArray wrongCheck = Gbk::fromUnicode(u"----身份证检验码错误");
+    static const QByteArray byCode[] = {
+        Gbk::fromUnicode(u"----身份证号码格式错"),          // "0"
+        Gbk::fromUnicode(u"----身份证号码校验码计算出错"),  // "1"
+        Gbk::fromUnicode(u"----身份证号码时间错"),          // "2"
+        Gbk::fromUnicode(u"----身份证号码出生日期有错误"),  // "3"
+    };
     const QByteArray r = ComputeCardNumber(number);
     if (r.size() > 14)
-        return r == number ? QByteArray() : Gbk::fromUnicode(u"----身份证检验码错误");
-    if (r == "0")
-        return Gbk::fromUnicode(u"----身份证号码格式错");
-    if (r == "1")
-        return Gbk::fromUnicode(u"----身份证号码校验码计算出错");
-    if (r == "2")
-        return Gbk::fromUnicode(u"----身份证号码时间错");
-    return Gbk::fromUnicode(u"----身份证号码出生日期有错误");
+        return r == number ? QByteArray() : wrongCheck;
+    return byCode[r[0] - '0'];
 }
 
 QByteArray DecodeRegionName(const QByteArray& code, const QByteArray& storedName)
