@@ -22,12 +22,12 @@ struct SdtApi {
     using StartFindIdCardFn = int32_t IDVERA_VENDOR_CALL (*)(int32_t port, unsigned char* scratch, int32_t ifOpen);
     using SelectIdCardFn = int32_t IDVERA_VENDOR_CALL (*)(int32_t port, unsigned char* scratch, int32_t ifOpen);
     using ReadBaseMsgFn = int32_t IDVERA_VENDOR_CALL (*)(int32_t port, unsigned char* text, uint32_t* textLen,
-                                                        unsigned char* photo, uint32_t* photoLen, int32_t ifOpen);
+                                                         unsigned char* photo, uint32_t* photoLen, int32_t ifOpen);
     using ReadBaseFpMsgFn = int32_t IDVERA_VENDOR_CALL (*)(int32_t port, unsigned char* text, uint32_t* textLen,
-                                                          unsigned char* photo, uint32_t* photoLen,
-                                                          unsigned char* fp, uint32_t* fpLen, int32_t ifOpen);
+                                                           unsigned char* photo, uint32_t* photoLen, unsigned char* fp,
+                                                           uint32_t* fpLen, int32_t ifOpen);
     using ReadNewAppMsgFn = int32_t IDVERA_VENDOR_CALL (*)(int32_t port, unsigned char* buffer, uint32_t* length,
-                                                          int32_t ifOpen);
+                                                           int32_t ifOpen);
     using GetSamIdFn = int32_t IDVERA_VENDOR_CALL (*)(int32_t port, unsigned char* id, int32_t ifOpen);
     using GetComBaudFn = int32_t IDVERA_VENDOR_CALL (*)(int32_t port, uint32_t* baud);
     using SetComBaudFn = int32_t IDVERA_VENDOR_CALL (*)(int32_t port, uint32_t current, uint32_t wanted);

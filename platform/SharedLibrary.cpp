@@ -29,7 +29,7 @@ QString systemReason()
     return reason ? QString::fromLocal8Bit(reason) : QString();
 }
 #endif
-}  // namespace
+} // namespace
 
 SharedLibrary::~SharedLibrary()
 {

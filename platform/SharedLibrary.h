@@ -21,8 +21,7 @@ public:
     /// The address of an exported function, or nullptr with the function and file named in error.
     void* resolve(const char* symbol, QString* error = nullptr) const;
 
-    template <typename Fn>
-    bool resolveInto(const char* symbol, Fn* fn, QString* error) const
+    template <typename Fn> bool resolveInto(const char* symbol, Fn* fn, QString* error) const
     {
         void* p = resolve(symbol, error);
         *fn = reinterpret_cast<Fn>(p);

@@ -24,7 +24,7 @@ constexpr std::size_t HeaderSize = 8;
 constexpr std::size_t PayloadBits = (Size - HeaderSize) * 8;
 
 constexpr int LumaW = 104, LumaH = 128;   // Width/Height rounded up to whole blocks
-constexpr int ChromaW = 56, ChromaH = 64;  // half size, rounded up to whole blocks
+constexpr int ChromaW = 56, ChromaH = 64; // half size, rounded up to whole blocks
 constexpr int ChromaUsedW = (Width + 1) / 2, ChromaUsedH = (Height + 1) / 2;
 // Exp-Golomb codes longer than this are rejected by the reader: no sane coefficient needs them.
 constexpr int MaxGolombZeros = 20;
@@ -45,7 +45,7 @@ const std::array<int, 64>& zigzag()
         int i = 0;
         for (int s = 0; s < 15; ++s) {
             for (int k = 0; k <= s; ++k) {
-                const int u = (s % 2 == 0) ? s - k : k;  // alternate the direction of each diagonal
+                const int u = (s % 2 == 0) ? s - k : k; // alternate the direction of each diagonal
                 const int v = s - u;
                 if (u < 8 && v < 8)
                     z[i++] = v * 8 + u;
@@ -56,15 +56,15 @@ const std::array<int, 64>& zigzag()
     return order;
 }
 
-const std::array<float, 64>& dctBasis()  // [k * 8 + n]: c(k) cos((2n + 1) k pi / 16)
+const std::array<float, 64>& dctBasis() // [k * 8 + n]: c(k) cos((2n + 1) k pi / 16)
 {
     static const std::array<float, 64> basis = [] {
         std::array<float, 64> b{};
         const double pi = std::acos(-1.0);
         for (int k = 0; k < 8; ++k)
             for (int n = 0; n < 8; ++n)
-                b[k * 8 + n] = static_cast<float>((k == 0 ? std::sqrt(0.125) : 0.5) *
-                                                  std::cos((2 * n + 1) * k * pi / 16.0));
+                b[k * 8 + n] =
+                    static_cast<float>((k == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * n + 1) * k * pi / 16.0));
         return b;
     }();
     return basis;
@@ -146,7 +146,7 @@ public:
             m_bytes[m_pos / 8] |= static_cast<unsigned char>(0x80u >> (m_pos % 8));
         ++m_pos;
     }
-    void ue(uint32_t value)  // Exp-Golomb
+    void ue(uint32_t value) // Exp-Golomb
     {
         const uint64_t x = static_cast<uint64_t>(value) + 1;
         int len = 0;
@@ -157,7 +157,10 @@ public:
         for (int i = len; i >= 0; --i)
             bit(static_cast<unsigned>((x >> i) & 1u));
     }
-    void se(int32_t value) { ue(value > 0 ? 2u * static_cast<uint32_t>(value) - 1u : 2u * static_cast<uint32_t>(-value)); }
+    void se(int32_t value)
+    {
+        ue(value > 0 ? 2u * static_cast<uint32_t>(value) - 1u : 2u * static_cast<uint32_t>(-value));
+    }
     // A level that is never zero.
     void level(int32_t value)
     {
@@ -346,7 +349,7 @@ float upsample(const Plane& c, int x, int y)
     return top * (1 - ay) + bottom * ay;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<unsigned char> encode(const unsigned char* rgb)
 {
@@ -426,8 +429,7 @@ bool decode(const unsigned char* wlt, std::size_t size, std::vector<unsigned cha
     Plane cb = makePlane(ChromaW, ChromaH);
     Plane cr = makePlane(ChromaW, ChromaH);
     BitReader r(wlt + HeaderSize, PayloadBits);
-    if (!decodePlane(&r, scale, false, &yp) || !decodePlane(&r, scale, true, &cb) ||
-        !decodePlane(&r, scale, true, &cr))
+    if (!decodePlane(&r, scale, false, &yp) || !decodePlane(&r, scale, true, &cb) || !decodePlane(&r, scale, true, &cr))
         return false;
 
     rgb->assign(static_cast<std::size_t>(Width) * Height * 3, 0);
@@ -444,4 +446,4 @@ bool decode(const unsigned char* wlt, std::size_t size, std::vector<unsigned cha
     return true;
 }
 
-}  // namespace WltCodec
+} // namespace WltCodec
