@@ -330,12 +330,15 @@ private slots:
     void newKeysGoToTheEndOfTheirSection()
     {
         writeIni("[A]\nx=1\n; about A\n\n[B]\ny=2");  // no line end at the end
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(iniPath(), ownerOnly));
         IniFile ini(iniPath());
         ini.setString("a", "z", "3");
         ini.setString("B", "w", "4");
         ini.setString("C", "v", "5");
         QVERIFY(ini.save());
         QCOMPARE(readIni(), QByteArray("[A]\nx=1\nz=3\n; about A\n\n[B]\ny=2\nw=4\n[C]\nv=5\n"));
+        QCOMPARE(QFile::permissions(iniPath()) & 0x7077, ownerOnly);  // the replacement keeps the file's mode
     }
 
     void refusedWritesReportThePath_data()
