@@ -391,23 +391,37 @@ std::vector<unsigned char> encode(const unsigned char* rgb)
     const std::vector<Block> crc = planeCoefficients(cr);
 
     std::vector<unsigned char> out(Size, 0);
-    // Finest scale first; the coarsest scale without AC always fits (about 2 bits a block).
-    for (int attempt = 1; attempt <= 256; ++attempt) {
-        const bool dcOnly = attempt == 256;
-        const int scale = dcOnly ? 255 : attempt;
-        BitWriter w(PayloadBits);
-        encodePlane(yc, scale, false, dcOnly, &w);
-        encodePlane(cbc, scale, true, dcOnly, &w);
-        encodePlane(crc, scale, true, dcOnly, &w);
-        if (w.overflow())
-            continue;
-        std::copy(w.bytes().begin(), w.bytes().end(), out.begin() + HeaderSize);
-        out[0] = Magic0;
-        out[1] = Magic1;
-        out[2] = Version;
-        out[3] = static_cast<unsigned char>(scale);
-        break;
+    const auto attempt = [&](int scale, bool dcOnly, BitWriter* w) {
+        encodePlane(yc, scale, false, dcOnly, w);
+        encodePlane(cbc, scale, true, dcOnly, w);
+        encodePlane(crc, scale, true, dcOnly, w);
+        return !w->overflow();
+    };
+    // The finest scale that fits, by bisection: coarser scales never need more bits in practice,
+    // and a rare exception only costs a little quality. The coarsest scale without AC always fits
+    // (about 2 bits a block).
+    int lo = 1, hi = 255;
+    bool dcOnly = false;
+    BitWriter probe(PayloadBits);
+    if (!attempt(hi, false, &probe)) {
+        dcOnly = true;
+        lo = hi;
     }
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        BitWriter w(PayloadBits);
+        if (attempt(mid, false, &w))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    BitWriter w(PayloadBits);
+    attempt(lo, dcOnly, &w);
+    std::copy(w.bytes().begin(), w.bytes().end(), out.begin() + HeaderSize);
+    out[0] = Magic0;
+    out[1] = Magic1;
+    out[2] = Version;
+    out[3] = static_cast<unsigned char>(lo);
     const uint32_t crcValue = photoCrc(out.data());
     for (int i = 0; i < 4; ++i)
         out[4 + i] = static_cast<unsigned char>(crcValue >> (8 * i));
