@@ -98,9 +98,14 @@ void AtspiWindowSystem::prepare()
     }
     // A failure here leaves the applications that are already on the bus reachable: go on.
     enableSessionAccessibility();
-    atspi_set_timeout(CallTimeoutMs, CallTimeoutMs);
-    const int rc = atspi_init();  // 0 connected, 1 already connected
-    m_state = (rc == 0 || rc == 1) ? State::Ready : State::Unavailable;
+    // The bus library connects once per process and answers "already done" to any later try, even
+    // after a failed first one: remember how that first try went.
+    static const bool connected = [] {
+        atspi_set_timeout(CallTimeoutMs, CallTimeoutMs);
+        const int rc = atspi_init();  // 1: another part of the process connected it before
+        return rc == 0 || rc == 1;
+    }();
+    m_state = connected ? State::Ready : State::Unavailable;
 }
 
 WindowId AtspiWindowSystem::idOf(AtspiAccessible* a)
@@ -132,8 +137,8 @@ void AtspiWindowSystem::releaseAll()
     m_ids.clear();
 }
 
-// visit(AtspiAccessible* topLevel) -> bool (true: stop). The reference stays with this function
-// unless visit returns true, in which case it passes to the visitor.
+// visit(AtspiAccessible* topLevel) -> bool (true: stop). A visitor that keeps the object takes a
+// reference of its own.
 template <typename Visit> void AtspiWindowSystem::forEachTopLevel(Visit visit)
 {
     prepare();
@@ -163,8 +168,7 @@ template <typename Visit> void AtspiWindowSystem::forEachTopLevel(Visit visit)
             if (failed(error) || !top)
                 continue;
             stop = visit(top);
-            if (!stop)
-                g_object_unref(top);
+            g_object_unref(top);
         }
         g_object_unref(app);
     }
@@ -179,11 +183,10 @@ WindowId AtspiWindowSystem::windowAt(QPoint p)
     forEachTopLevel([&](AtspiAccessible* top) {
         if (!hasState(top, ATSPI_STATE_SHOWING) || !screenExtents(top).contains(p))
             return false;
-        const bool active = hasState(top, ATSPI_STATE_ACTIVE);
         if (best)
             g_object_unref(best);
-        best = top;
-        return active;
+        best = static_cast<AtspiAccessible*>(g_object_ref(top));
+        return hasState(top, ATSPI_STATE_ACTIVE);
     });
     if (!best)
         return 0;
@@ -271,7 +274,7 @@ WindowId AtspiWindowSystem::findTopLevel(const QByteArray& title)
         const QString name = takeUtf8(atspi_accessible_get_name(top, &error));
         if (failed(error) || name.compare(wanted, Qt::CaseInsensitive) != 0)
             return false;
-        found = top;
+        found = static_cast<AtspiAccessible*>(g_object_ref(top));
         return true;
     });
     return idOf(found);

@@ -1,5 +1,6 @@
 // Recording and filling targets on a fake desktop: a counter application "柜台业务系统" with edit
 // boxes, and our own main window with its card fields.
+#include "AtspiWindowSystem.h"
 #include "FakeDialogs.h"
 #include "FakeWindowSystem.h"
 #include "Gbk.h"
@@ -353,6 +354,41 @@ private slots:
         QCOMPARE(m_desktop->textOf(m_nameBox), QByteArray());
         QCOMPARE(m_desktop->textsSet[1].text, QByteArray("1996-11-24"));
         QCOMPARE(m_desktop->textsSet[2].text, QByteArray());
+    }
+
+    // Without an accessibility bus the program runs on: everything finds nothing, at once.
+    void noAccessibilityBus_data()
+    {
+        QTest::addColumn<QByteArray>("sessionBus");
+        // The row that reaches the bus library comes first: it connects once per process.
+        QTest::newRow("session bus gone") << QByteArray("unix:path=/nonexistent/idvera-bus");
+        QTest::newRow("no session bus") << QByteArray();
+    }
+    void noAccessibilityBus()
+    {
+        QFETCH(QByteArray, sessionBus);
+        const bool wasSet = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (sessionBus.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+        AtspiWindowSystem desktop;
+        desktop.prepare();
+        const bool available = desktop.isAvailable();
+        const WindowId at = desktop.windowAt(QPoint(10, 10));
+        const WindowId found = desktop.findTopLevel(gbk(CounterTitle));
+        m_settings.Targets[0] = setTarget(CounterTitle, 10, 30);
+        const bool filled = TargetFiller(desktop, m_settings).FillOneTarget(1, "x");
+        if (wasSet)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+        else
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QVERIFY(!available);
+        QCOMPARE(at, WindowId(0));
+        QCOMPARE(found, WindowId(0));
+        QVERIFY(!filled);
+        QVERIFY(!desktop.setText(1, "x"));
     }
 
     // Texts are cut to the 129 bytes of the buffer, never inside a two-byte character.
