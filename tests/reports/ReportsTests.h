@@ -1,0 +1,15 @@
+#pragma once
+#include <QObject>
+
+class CardFacesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void splitCardLines_data();
+    void splitCardLines();
+    void nameAndNationRules();
+    void cardNumberPitch();
+    void photoMarginShowsArtwork();
+    void spacedLineSpreadsNarrowCharacters();
+    void exportsBothFaces();
+    void fallbackFont();
+};

@@ -1,0 +1,13 @@
+#include "ReportsTests.h"
+
+#include <QApplication>
+#include <QTest>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int failed = 0;
+    CardFacesTest cardFaces;
+    failed += QTest::qExec(&cardFaces, argc, argv);
+    return failed;
+}
