@@ -56,16 +56,19 @@ const char* const HolderCounterSql[] = {
     "BEGIN UPDATE CitizenCount SET idcount = idcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL); END",
 };
 
-// Rollback journal, not WAL: the backup copies qlid.mdb alone while it is open, and a WAL file
-// would hold committed checks that such a copy misses. synchronous=FULL syncs the journal before
-// the file is touched and the file before the commit is reported, so neither a crash of the
-// program nor a power loss corrupts the file or loses a check that was reported stored.
-// PERSIST keeps the journal file between commits (its header zeroed) and saves the creation,
-// deletion and directory sync of a new journal at every statement.
-const char* const ConnectionPragmas[] = {
-    "PRAGMA journal_mode=PERSIST",
-    "PRAGMA synchronous=FULL",
-};
+// Durability: write-ahead log. Each statement commits by itself; the holder statements commit
+// with synchronous=NORMAL (appended to the log, no sync), the check row with synchronous=FULL,
+// whose sync of the log also makes the holder statements before it durable. A crash of the
+// program or a power loss at any moment leaves a sound file (the log is replayed or ignored
+// frame by frame) that holds every check reported stored. One sync per store instead of the
+// three per statement of a rollback journal, which cost 100 ms and more per card on a slow disk.
+// The log lives beside the file while it is open: copies must go through checkpointForCopy(),
+// and close() turns the file back into a self-contained rollback-journal file.
+const char* const WalModeSql = "PRAGMA journal_mode=WAL";
+const char* const LazySyncSql = "PRAGMA synchronous=NORMAL";
+const char* const FullSyncSql = "PRAGMA synchronous=FULL";
+const char* const CheckpointSql = "PRAGMA wal_checkpoint(TRUNCATE)";
+const char* const RollbackModeSql = "PRAGMA journal_mode=DELETE";
 
 // Texts go to the database as Unicode; an empty field is stored as '' like the quoted statement
 // did, never as NULL.
@@ -117,13 +120,17 @@ bool CardStore::openFile(const QString& path, QString* error)
         if (!db.open()) {
             engineError = db.lastError().text();
         } else {
+            // Any file opens; the first statement tells whether it is a database.
             QSqlQuery q(db);
-            for (const char* pragma : ConnectionPragmas) {
-                // Any file opens; the first statement tells whether it is a database.
-                if (!q.exec(QString::fromLatin1(pragma))) {
+            if (!q.exec(QString::fromLatin1(WalModeSql)) || !q.next()) {
+                engineError = q.lastError().text();
+            } else {
+                // Where the log cannot be used (no shared memory), the rollback journal with a
+                // sync at every commit keeps the same guarantees, slower.
+                m_wal = q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+                q.finish();
+                if (!q.exec(QString::fromLatin1(m_wal ? LazySyncSql : FullSyncSql)))
                     engineError = q.lastError().text();
-                    break;
-                }
             }
         }
     }
@@ -150,8 +157,14 @@ void CardStore::close()
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (m_wal && db.isOpen()) {
+            // Leaves one self-contained file; refused (and harmless) while another connection reads it.
+            QSqlQuery q(db);
+            q.exec(QString::fromLatin1(RollbackModeSql));
+        }
         db.close();
     }
+    m_wal = false;
     QSqlDatabase::removeDatabase(m_connection);
 }
 
@@ -238,12 +251,16 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
     // not reported.
     {
         QSqlQuery check(db);
+        if (m_wal)
+            check.exec(QString::fromLatin1(FullSyncSql));
         check.prepare(QString::fromLatin1(InsertCheckSql));
         check.bindValue(0, number);
         check.bindValue(1, Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         check.bindValue(2, in.fp1);
         check.bindValue(3, in.fp2);
         out.checkStored = check.exec();
+        if (m_wal)
+            check.exec(QString::fromLatin1(LazySyncSql));
     }
 
     if (m_refreshHook)
@@ -301,6 +318,19 @@ bool CardStore::storeHolder(const CardRecordInput& in, StoreOutcome& out)
             m_limitHandler(recordLimitWarning(in.maxRecord));
     }
     return true;
+}
+
+bool CardStore::checkpointForCopy(QString* error)
+{
+    if (!m_wal)
+        return true;
+    QSqlQuery q(database());
+    // The result row: busy flag, log frames, frames written back. Busy means a reader held it up.
+    if (q.exec(QString::fromLatin1(CheckpointSql)) && q.next() && q.value(0).toInt() == 0)
+        return true;
+    if (error)
+        *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("database busy");
+    return false;
 }
 
 qint64 CardStore::holderCount(bool* ok) const

@@ -84,6 +84,10 @@ public:
     /// Replaces the holder row, stores the photo, warns at the record limit and writes the check row.
     StoreOutcome StoreCardRecord(const CardRecordInput& in);
 
+    /// Writes the log back into qlid.mdb, so that a copy of the file alone holds every stored row.
+    /// The backup calls it before copying.
+    bool checkpointForCopy(QString* error = nullptr);
+
     /// The number of holders (COUNT(IDCardNum) of citizen), kept by the file's counter.
     qint64 holderCount(bool* ok = nullptr) const;
 
@@ -105,6 +109,7 @@ private:
     QString m_connection;
     QHash<QByteArray, QByteArray> m_regions;  // upper-case BM -> DQ, first row wins
     bool m_regionsLoaded = false;
+    bool m_wal = false;
     std::function<void(const RecordLimitWarning&)> m_limitHandler;
     std::function<void(const QString&)> m_refreshHook;
 };

@@ -502,6 +502,39 @@ private slots:
         QCOMPARE(field, jpegBytes('e'));
     }
 
+    // The backup copies qlid.mdb alone: after the checkpoint while open, and after close, the
+    // file by itself holds every stored row.
+    void fileAloneHoldsStoredRows()
+    {
+        openStore();
+        for (const QByteArray n : {"110105194912310021", "110105194912310048"})
+            QVERIFY(m_store->StoreCardRecord(residentCard(n, QStringLiteral("周九"))).checkStored);
+        QString error;
+        QVERIFY2(m_store->checkpointForCopy(&error), qPrintable(error));
+        const QString copy = m_dir->filePath(QStringLiteral("copy.mdb"));
+        QVERIFY(QFile::copy(dbFile(), copy));
+        m_store->close();
+        QVERIFY(!QFile::exists(dbFile() + QStringLiteral("-wal")));
+
+        for (const QString& file : {copy, dbFile()}) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+                db.setDatabaseName(file);
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY2(q.exec(QStringLiteral("SELECT COUNT(*) FROM CardTime")) && q.next(),
+                         qPrintable(q.lastError().text()));
+                QCOMPARE(q.value(0).toInt(), 2);
+                if (file == dbFile()) {  // back to a self-contained rollback-journal file
+                    QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+                    QCOMPARE(q.value(0).toString(), QStringLiteral("delete"));
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+        }
+    }
+
     // A program killed in the middle of storing leaves a sound file that holds every check it
     // had reported stored. (Power loss is covered by the journal and sync settings, which a
     // test here cannot cut.)
