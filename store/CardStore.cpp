@@ -15,6 +15,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -69,6 +75,8 @@ const char* const LazySyncSql = "PRAGMA synchronous=NORMAL";
 const char* const FullSyncSql = "PRAGMA synchronous=FULL";
 const char* const CheckpointSql = "PRAGMA wal_checkpoint(TRUNCATE)";
 const char* const RollbackModeSql = "PRAGMA journal_mode=DELETE";
+// A consistent snapshot, log included, into a fresh rollback-journal file; works while grids read.
+const char* const CopySql = "VACUUM INTO :target";
 
 // Texts go to the database as Unicode; an empty field is stored as '' like the quoted statement
 // did, never as NULL.
@@ -331,6 +339,51 @@ bool CardStore::checkpointForCopy(QString* error)
     if (error)
         *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("database busy");
     return false;
+}
+
+bool CardStore::copyFileTo(const QString& target, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        QFile::remove(target);
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), why.trimmed());
+        return false;
+    };
+    if (QFileInfo::exists(target)) {
+        if (error)
+            *error = QStringLiteral("%1: exists").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    // On a connection of its own: the grids' open statements on the main one would refuse it.
+    QString copyError;
+    const QString name = m_connection + QStringLiteral("-copy");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(database().databaseName());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            copyError = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.prepare(QString::fromLatin1(CopySql));
+            q.bindValue(0, QFileInfo(target).absoluteFilePath());
+            if (!q.exec())
+                copyError = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!copyError.isEmpty())
+        return fail(copyError);
+    QFile copy(target);
+    if (!copy.open(QIODevice::ReadWrite))
+        return fail(copy.errorString());
+#ifdef Q_OS_UNIX
+    // The copy is written without syncs; the backup is only recorded once it is on disk.
+    if (::fsync(copy.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    return true;
 }
 
 qint64 CardStore::holderCount(bool* ok) const

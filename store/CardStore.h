@@ -85,8 +85,10 @@ public:
     StoreOutcome StoreCardRecord(const CardRecordInput& in);
 
     /// Writes the log back into qlid.mdb, so that a copy of the file alone holds every stored row.
-    /// The backup calls it before copying.
     bool checkpointForCopy(QString* error = nullptr);
+    /// The backup's copy: a consistent snapshot of the open file, every stored row included, as a
+    /// self-contained file at target (which must not exist). On failure nothing is left at target.
+    bool copyFileTo(const QString& target, QString* error = nullptr);
 
     /// The number of holders (COUNT(IDCardNum) of citizen), kept by the file's counter.
     qint64 holderCount(bool* ok = nullptr) const;

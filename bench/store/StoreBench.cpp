@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <unistd.h>
 #include <cstdio>
 #include <vector>
 
@@ -131,6 +132,13 @@ int main(int argc, char** argv)
         if (!fill(file, n, &error)) {
             std::fprintf(stderr, "fill failed: %s\n", qPrintable(error));
             return 1;
+        }
+        {
+            // The bulk fill leaves hundreds of MiB unwritten in the OS cache; flushed first, so that the
+            // timed syncs do not queue behind it.
+            QFile f(file);
+            if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+                return 1;
         }
         const double fillSeconds = total.elapsed() / 1000.0;
 

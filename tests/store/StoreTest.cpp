@@ -535,6 +535,34 @@ private slots:
         }
     }
 
+    void copyForBackup()
+    {
+        openStore();
+        for (const QByteArray n : {"110105194912310021", "110105194912310048", "110105194912310064"})
+            QVERIFY(m_store->StoreCardRecord(residentCard(n, QStringLiteral("吴十"))).checkStored);
+        // A grid still reading the main connection does not hold the copy up.
+        QSqlQuery grid(m_store->database());
+        QVERIFY(grid.exec(QStringLiteral("SELECT * FROM SeekOut")) && grid.next());
+        const QString copy = m_dir->filePath(QStringLiteral("backup.mdb"));
+        QString error;
+        QVERIFY2(m_store->copyFileTo(copy, &error), qPrintable(error));
+        QVERIFY(!m_store->copyFileTo(copy, &error));  // never over an existing file
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(!m_store->copyFileTo(m_dir->filePath(QStringLiteral("no/such/folder/b.mdb")), &error));
+        QVERIFY(error.contains(QStringLiteral("b.mdb")));
+        grid.finish();
+
+        CardStore backup;
+        QVERIFY2(backup.openFile(copy, &error), qPrintable(error));
+        QSqlQuery q(backup.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM CardTime), (SELECT COUNT(*) FROM SeekOut), "
+                                      "(SELECT COUNT(*) FROM AllID)")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+        QCOMPARE(q.value(1).toInt(), 3);
+        QVERIFY(q.value(2).toInt() > 6500);
+        QCOMPARE(backup.holderCount(), qint64(3));
+    }
+
     // A program killed in the middle of storing leaves a sound file that holds every check it
     // had reported stored. (Power loss is covered by the journal and sync settings, which a
     // test here cannot cut.)
