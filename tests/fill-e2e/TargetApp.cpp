@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("柜台业务系统"));
-    window.setGeometry(600, 100, 400, 200);
+    window.setGeometry(20, 20, 400, 200);
     auto* name = new QLineEdit(&window);
     name->setObjectName(QStringLiteral("nameBox"));
     name->setGeometry(20, 20, 200, 24);

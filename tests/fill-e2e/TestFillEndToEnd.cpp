@@ -2,16 +2,22 @@
 #include "AtspiWindowSystem.h"
 #include "FakeDialogs.h"
 #include "Gbk.h"
+#include "ProgramFolder.h"
+#include "ResidentCard.h"
+#include "SettingsFile.h"
 #include "TargetFiller.h"
 #include "TargetRecorder.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 const QString TargetTitle = QStringLiteral("柜台业务系统");
 // Where the target application puts its window and boxes (no window manager under the test's X server).
-const QPoint TargetCorner(600, 100);
+const QPoint TargetCorner(20, 20);
 const QPoint NameBox(20, 20);
 const QPoint IdBox(20, 60);
 }  // namespace
@@ -21,6 +27,7 @@ class TestFillEndToEnd : public QObject {
 
     AtspiWindowSystem m_desktop;
     QProcess m_target;
+    FillComponent m_settings;  // the targets recorded by the first test
 
     QString readLine()
     {
@@ -70,7 +77,7 @@ private slots:
         QCOMPARE(m_desktop.windowRect(top).topLeft(), TargetCorner);
 
         FakeDialogs dialogs;
-        FillComponent settings;
+        FillComponent& settings = m_settings;
         TargetRecorder recorder(m_desktop, settings);
         QCOMPARE(recorder.S1MouseUp(QStringLiteral("S1"), TargetCorner + NameBox + QPoint(5, 5)), 1);
         QCOMPARE(recorder.S1MouseUp(QStringLiteral("S6"), TargetCorner + IdBox + QPoint(5, 5)), 6);
@@ -97,13 +104,77 @@ private slots:
         // An empty text empties the box; the other one keeps its text.
         QVERIFY(filler.FillOneTarget(1, QByteArray()));
         QCOMPARE(targetBoxes(), (QStringList{QStringLiteral("name="), QStringLiteral("id=11010119961124001X")}));
+    }
 
+    // The program itself: a card laid on the virtual reader with AutoFill on lands in the boxes.
+    void programFillsAfterRead()
+    {
+#ifndef IDVERA_PROGRAM_FILLS
+        QSKIP("the program does not fill targets yet");
+#endif
+        const QString bin = QStringLiteral(IDVERA_BIN_DIR);
+        const QString card = bin + QStringLiteral("/demo/resident-zhang-wei.id2");
+        if (!QFile::exists(bin + QStringLiteral("/idvera")) || !QFile::exists(card))
+            QSKIP("the program or its demo cards are not built");
+        QVERIFY(m_settings.Targets[0].CanFill && m_settings.Targets[5].CanFill);
+
+        // A program folder of its own: a copy of the built one with our settings.
+        QTemporaryDir folder;
+        QDirIterator files(bin, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString from = files.next();
+            const QString to = folder.filePath(QDir(bin).relativeFilePath(from));
+            QDir().mkpath(QFileInfo(to).path());
+            QVERIFY(QFile::copy(from, to));
+            QFile::setPermissions(to, QFile::permissions(from));
+        }
+        QFile::remove(folder.filePath(QStringLiteral("FillInfo.ini")));
+        FillComponent settings = m_settings;
+        settings.AutoFill = true;
+        settings.bReadFP = false;
+        ProgramFolder::setPath(folder.path());
+        QVERIFY(SaveSettings(settings));
+        ProgramFolder::setPath({});
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("sim"))));
+        QVERIFY(QFile::copy(card, folder.filePath(QStringLiteral("sim/card.id2"))));
+
+        QFile cardFile(card);
+        QVERIFY(cardFile.open(QIODevice::ReadOnly));
+        StrInfo expected;
+        QVERIFY(!ResidentCard::Decode(cardFile.read(256), &expected));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("IDVERA_SIM_DIR"), folder.filePath(QStringLiteral("sim")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder.path());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(folder.filePath(QStringLiteral("idvera")), {});
+        QVERIFY(program.waitForStarted());
+        const QStringList wanted{QStringLiteral("name=") + Gbk::toUnicode(expected.name).trimmed(),
+                                 QStringLiteral("id=") + Gbk::toUnicode(expected.id)};
+        QStringList boxes;
+        for (int i = 0; i < 60 && boxes != wanted; ++i) {
+            QTest::qWait(500);
+            boxes = targetBoxes();
+        }
+        program.terminate();
+        if (!program.waitForFinished(5000))
+            program.kill();
+        QCOMPARE(boxes, wanted);
+    }
+
+    void closedApplication()
+    {
         // The application closed: nothing found, nothing sent, at once.
         m_target.write("quit\n");
         QVERIFY(m_target.waitForFinished(10000));
-        QCOMPARE(readLine(), QStringLiteral("name="));
+        QVERIFY(readLine().startsWith(QStringLiteral("name=")));
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop.findTopLevel(Gbk::fromUnicode(TargetTitle)), WindowId(0), 10000);
-        QCOMPARE(filler.FillTargets(CardKind::Resident, card), 0);
+        FillSources card;
+        card.esName = "NAME";
+        QCOMPARE(TargetFiller(m_desktop, m_settings).FillTargets(CardKind::Resident, card), 0);
     }
 };
 
