@@ -1,0 +1,178 @@
+#include "QueryDataSet.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+QueryDataSet::QueryDataSet(const QString& name, QObject* parent) : QObject(parent)
+{
+    setObjectName(name);
+}
+
+void QueryDataSet::attach(const QString& connectionName)
+{
+    close();
+    m_connection = connectionName;
+}
+
+void QueryDataSet::resetRows(const std::function<void()>& change)
+{
+    emit aboutToReset();
+    change();
+    emit reset();
+}
+
+bool QueryDataSet::open(QString* error)
+{
+    close();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("Connection \"%1\" is not open").arg(m_connection);
+        return false;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QString text = m_statement;
+    // Asking the engine for the capped rows only lets it sort with a small heap.
+    if (m_maxRows > 0)
+        text += QStringLiteral(" LIMIT %1").arg(m_maxRows);
+    if (!q.prepare(text)) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
+        if (text.contains(it.key(), Qt::CaseInsensitive))
+            q.bindValue(it.key(), it.value());
+    }
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    QList<QSqlRecord> rows;
+    while (q.next() && (m_maxRows <= 0 || rows.size() < m_maxRows))
+        rows.append(q.record());
+    const QSqlRecord fields = q.record();
+
+    RowFilter filter;
+    bool filtered = m_filtered;
+    if (filtered && !RowFilter::parse(m_filterText, &filter))
+        filtered = false;
+    resetRows([&] {
+        m_rows = rows;
+        m_fields = fields;
+        m_open = true;
+        m_filtered = filtered;
+        rebuildVisible(filter);
+        m_current = m_visible.isEmpty() ? -1 : 0;
+    });
+    emit afterScroll();
+    return true;
+}
+
+void QueryDataSet::close()
+{
+    if (!m_open)
+        return;
+    resetRows([&] {
+        m_open = false;
+        m_rows.clear();
+        m_visible.clear();
+        m_current = -1;
+    });
+}
+
+bool QueryDataSet::setFiltered(bool on, QString* error)
+{
+    RowFilter filter;
+    if (on) {
+        QString parseError;
+        if (!RowFilter::parse(m_filterText, &filter, &parseError)) {
+            if (error)
+                *error = parseError;
+            on = false;
+        } else if (m_open) {
+            for (const RowFilter::Condition& c : filter.conditions()) {
+                if (fieldIndex(c.column) < 0) {
+                    if (error)
+                        *error = QStringLiteral("Filter expression: unknown field \"%1\"").arg(c.column);
+                    on = false;
+                    filter = RowFilter();
+                    break;
+                }
+            }
+        }
+        if (!on) {
+            setFiltered(false);
+            return false;
+        }
+    }
+    if (on == m_filtered && !on)
+        return true;
+    resetRows([&] {
+        m_filtered = on;
+        rebuildVisible(filter);
+        m_current = m_visible.isEmpty() ? -1 : 0;
+    });
+    if (m_open)
+        emit afterScroll();
+    return true;
+}
+
+void QueryDataSet::rebuildVisible(const RowFilter& filter)
+{
+    m_visible.clear();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QSqlRecord& r = m_rows.at(i);
+        const bool keep = !m_filtered || filter.matches([&r](const QString& column, bool* ok) {
+            const int at = r.indexOf(column);
+            *ok = at >= 0;
+            return at >= 0 ? r.value(at).toString() : QString();
+        });
+        if (keep)
+            m_visible.append(i);
+    }
+}
+
+QStringList QueryDataSet::fieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_fields.count(); ++i)
+        names.append(m_fields.fieldName(i));
+    return names;
+}
+
+int QueryDataSet::fieldIndex(const QString& field) const
+{
+    return m_fields.indexOf(field);
+}
+
+void QueryDataSet::setCurrentRow(int row)
+{
+    if (row < 0 || row >= m_visible.size() || row == m_current)
+        return;
+    m_current = row;
+    emit afterScroll();
+}
+
+QVariant QueryDataSet::value(int row, const QString& field) const
+{
+    if (row < 0 || row >= m_visible.size())
+        return {};
+    const QSqlRecord& r = m_rows.at(m_visible.at(row));
+    const int at = r.indexOf(field);
+    return at >= 0 ? r.value(at) : QVariant();
+}
+
+bool QueryDataSet::locate(const QString& field, const QString& text)
+{
+    for (int row = 0; row < m_visible.size(); ++row) {
+        if (value(row, field).toString().compare(text, Qt::CaseInsensitive) == 0) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}

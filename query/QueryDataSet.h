@@ -1,0 +1,77 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include "RowFilter.h"
+
+// A read-only data set of the query window: one statement over a named Qt SQL connection, the
+// rows it held when opened (at most maxRows when set), a filter over those rows and a current
+// row. The grids show it through DataSetGridModel. A data set can be attached to another
+// connection (a backup file) between openings. All calls from the UI thread.
+class QueryDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit QueryDataSet(const QString& name, QObject* parent = nullptr);
+
+    // Closes the data set and makes it use the connection of that name from now on.
+    void attach(const QString& connectionName);
+    QString connectionName() const { return m_connection; }
+
+    void setStatement(const QString& statement) { m_statement = statement; }
+    QString statement() const { return m_statement; }
+    // A named parameter (":IDCardNum") bound at every opening.
+    void setParam(const QString& name, const QVariant& value) { m_params.insert(name, value); }
+    // 0: no cap. The cap is the data set's, not the statement's: filters see only these rows.
+    void setMaxRows(int maxRows) { m_maxRows = maxRows; }
+
+    // Runs the statement and holds its rows; the first visible row becomes current.
+    bool open(QString* error = nullptr);
+    void close();
+    bool isOpen() const { return m_open; }
+
+    // The filter text is kept while filtering is off; switching it on parses it and fails,
+    // leaving the rows unfiltered, when it does not parse or names a column the rows lack.
+    void setFilterText(const QString& filter) { m_filterText = filter; }
+    QString filterText() const { return m_filterText; }
+    bool setFiltered(bool on, QString* error = nullptr);
+    bool isFiltered() const { return m_filtered; }
+
+    // Rows after the filter.
+    int recordCount() const { return int(m_visible.size()); }
+    int heldCount() const { return int(m_rows.size()); }
+    QStringList fieldNames() const;
+    int fieldIndex(const QString& field) const;  // letter case ignored; -1 when missing
+
+    int currentRow() const { return m_current; }
+    // Moves to a visible row; emits afterScroll when the row changes.
+    void setCurrentRow(int row);
+    QVariant value(int row, const QString& field) const;
+    QVariant value(const QString& field) const { return value(m_current, field); }
+    // Moves to the first visible row whose field equals value (letter case ignored).
+    bool locate(const QString& field, const QString& value);
+
+signals:
+    void aboutToReset();
+    void reset();
+    // The current row changed, or the data set was opened or refiltered.
+    void afterScroll();
+
+private:
+    void rebuildVisible(const RowFilter& filter);
+    void resetRows(const std::function<void()>& change);
+
+    QString m_connection;
+    QString m_statement;
+    QVariantHash m_params;
+    int m_maxRows = 0;
+    bool m_open = false;
+    QString m_filterText;
+    bool m_filtered = false;
+    QSqlRecord m_fields;
+    QList<QSqlRecord> m_rows;
+    QList<int> m_visible;  // indexes into m_rows
+    int m_current = -1;
+};

@@ -1,0 +1,764 @@
+#include "TFreport.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "Clock.h"
+#include "Gbk.h"
+#include "TFDlgSee.h"
+
+const QString TFreport::CreationSelect = QStringLiteral(
+    "SELECT IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
+    "AvailabilityEnd,ControlNum,englishName,nation FROM citizen");
+const QString TFreport::TimeSelect =
+    QStringLiteral("select * from cardtime where cardtime.IDCardNum=:IDCardNum ORDER BY cardtime DESC");
+const QString TFreport::HolderCount = QStringLiteral("Select Count(citizen.IDCardNum) AS tNum FROM citizen");
+const QString TFreport::CheckCount = QStringLiteral("SELECT COUNT(CardTime.IDCardNum) AS tNum FROM CardTime");
+
+namespace {
+
+const int HolderRowCap = 30;  // a fixed property of the holder list, not a setting
+const QString AscendingMark = QStringLiteral("△");
+const QString DescendingMark = QStringLiteral("▽");
+const QSize CardSize(315, 197);
+const QSize ResidentPhotoBox(92, 114);
+const QSize ForeignerPhotoBox(102, 126);
+
+// The holder grid paints every cell in its row colour, the current row included.
+class RowColourDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_Selected;
+    }
+};
+
+QString dotted(const QString& date)
+{
+    return date.mid(0, 4) + u'.' + date.mid(5, 2) + u'.' + date.mid(8, 2);
+}
+
+// Until the card-face line splitting of the reports room is wired in: lines of at most
+// eleven characters, as many as the card face holds.
+QString addressLines(const QString& address)
+{
+    QStringList lines;
+    for (qsizetype at = 0; at < address.size(); at += 11)
+        lines.append(address.mid(at, 11));
+    return lines.join(u'\n');
+}
+
+QPixmap blankCard(bool foreigner)
+{
+    QPixmap pm(CardSize);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, CardSize.width(), CardSize.height());
+    g.setColorAt(0, foreigner ? QColor(236, 226, 240) : QColor(232, 240, 246));
+    g.setColorAt(1, foreigner ? QColor(214, 200, 226) : QColor(206, 224, 236));
+    p.setBrush(g);
+    p.setPen(QColor(160, 160, 160));
+    p.drawRoundedRect(QRectF(0.5, 0.5, CardSize.width() - 1, CardSize.height() - 1), 12, 12);
+    if (foreigner) {
+        // printed captions of the foreigner's card, above each value line
+        QFont f(QStringLiteral("微软雅黑"));
+        f.setPixelSize(7);
+        p.setFont(f);
+        p.setPen(QColor(90, 60, 110));
+        const struct {
+            int x, y;
+            const char16_t* text;
+        } captions[] = {{28, 11, u"姓名/Name"},        {120, 64, u"出生日期/Date of Birth"},
+                        {28, 64, u"性别/Sex"},          {28, 88, u"国籍/Nationality"},
+                        {28, 116, u"有效期限/Period of Validity"}, {28, 143, u"签发机关/Authority"},
+                        {28, 171, u"证件号码/Card No."}};
+        for (const auto& c : captions)
+            p.drawText(c.x, c.y, QString::fromUtf16(c.text));
+    }
+    return pm;
+}
+
+QPixmap samplePortrait()
+{
+    QPixmap pm(ResidentPhotoBox);
+    pm.fill(QColor(220, 220, 220));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(170, 170, 170));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRect(28, 18, 36, 44));
+    p.drawEllipse(QRect(10, 70, 72, 70));
+    return pm;
+}
+
+QLabel* placedLabel(QWidget* parent, const char* name, const QString& text, const QRect& where)
+{
+    auto* l = new QLabel(text, parent);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(where);
+    return l;
+}
+
+QString gbkCall(const QString& number, const std::function<QByteArray(const QByteArray&)>& f)
+{
+    return Gbk::toUnicode(f(Gbk::fromUnicode(number)));
+}
+
+}  // namespace
+
+TFreport::TFreport(const QString& mainConnection, QWidget* parent)
+    : QDialog(parent), m_mainConnection(mainConnection)
+{
+    setObjectName(QStringLiteral("TFreport"));
+    setWindowTitle(QStringLiteral("数据查询"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+
+    m_idSet = new QueryDataSet(QStringLiteral("IDSet"), this);
+    m_idSet->setMaxRows(HolderRowCap);
+    m_timeSet = new QueryDataSet(QStringLiteral("TimeSet"), this);
+    m_timeSet->setStatement(TimeSelect);
+    m_timeSet->setParam(QStringLiteral(":IDCardNum"), QString());
+    m_adoQuery1 = new CountQuery(QStringLiteral("ADOQuery1"), this);
+    m_adoQuery1->setStatement(CheckCount);
+    m_picQry = new QueryDataSet(QStringLiteral("PicQry"), this);
+    m_qout = new QueryDataSet(QStringLiteral("Qout"), this);
+    attachAll(m_mainConnection);
+
+    auto col = [](const char* field, const char16_t* title, int width) {
+        return DataSetGridModel::Column{QString::fromLatin1(field), QString::fromUtf16(title), width};
+    };
+    m_holderModel = new DataSetGridModel(
+        m_idSet,
+        {col("Name", u"姓名", 121), col("englishName", u"英文姓名", 120), col("IDCardNum", u"公民身份号码", 114),
+         col("sex", u"性别", 26), col("Folk", u"民族", 54), col("BirthDay", u"出生", 61),
+         col("Address", u"住址", 144), col("NewAddress", u"新住址", 134), col("IssueOrgan", u"签发机关", 111),
+         col("AvailabilityBegin", u"有效期始", 63), col("AvailabilityEnd", u"有效期止", 63),
+         col("ControlNum", u"控制数据", 66), col("nation", u"国籍", 66)},
+        this);
+    m_holderModel->setRowColours(true);
+    m_checkModel = new DataSetGridModel(
+        m_timeSet, {col("IDCardNum", u"公民身份号码", 160), col("CardTime", u"验证时间", 160)}, this);
+
+    // Layout: left panel (toolbar, holder grid, check grid, card picture) | report preview; status bar.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    outer->addWidget(split, 1);
+
+    auto* left = new QWidget(split);
+    left->setObjectName(QStringLiteral("Panel1"));
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    buildToolBar(left);
+    leftLayout->addWidget(m_toolBar);
+    auto* leftSplit = new QSplitter(Qt::Vertical, left);
+    leftLayout->addWidget(leftSplit, 1);
+
+    m_dbGrid1 = makeGrid("DBGrid1", m_holderModel);
+    m_dbGrid1->setItemDelegate(new RowColourDelegate(m_dbGrid1));
+    QPalette cream = m_dbGrid1->palette();
+    cream.setColor(QPalette::Base, QColor(255, 251, 240));
+    m_dbGrid1->setPalette(cream);
+    QFont titleFont(QStringLiteral("宋体"));
+    titleFont.setPixelSize(12);
+    m_dbGrid1->horizontalHeader()->setFont(titleFont);
+    m_dbGrid1->horizontalHeader()->setSectionsClickable(true);
+    connect(m_dbGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { DBGrid1TitleClick(section); });
+    connect(m_dbGrid1, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
+    m_dbGrid2 = makeGrid("DBGrid2", m_checkModel);
+    leftSplit->addWidget(m_dbGrid1);
+    leftSplit->addWidget(m_dbGrid2);
+
+    m_panel7 = new QWidget(leftSplit);
+    m_panel7->setObjectName(QStringLiteral("Panel7"));
+    m_panel7->setMinimumHeight(CardSize.height());
+    m_panel7->installEventFilter(this);
+    leftSplit->addWidget(m_panel7);
+    leftSplit->setStretchFactor(0, 1);
+    leftSplit->setSizes({400, 99, 197});
+    buildCardPanel();
+
+    // The reports room puts its toolbar and preview here.
+    m_preview = new QWidget(split);
+    m_preview->setObjectName(QStringLiteral("frxPreview1"));
+    split->addWidget(left);
+    split->addWidget(m_preview);
+    split->setStretchFactor(1, 1);
+    split->setSizes({327, 700});
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar->setToolTip(QStringLiteral("初次编号户口所在地行政区号代码"));
+    m_statusBar->setSizeGripEnabled(false);
+    const int widths[] = {410, 130, 130, 130, 50};
+    for (int i = 0; i < 5; ++i) {
+        auto* panel = new QLabel(m_statusBar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(widths[i]);
+        m_statusBar->addWidget(panel);
+        m_statusPanels.append(panel);
+    }
+    outer->addWidget(m_statusBar);
+
+    m_dlgSee = new TFDlgSee(parent ? parent : this);
+
+    // The check list follows the holder list like a detail of its master, before the row handler runs.
+    connect(m_idSet, &QueryDataSet::afterScroll, this, [this] {
+        linkTimeSet();
+        IDSetAfterScroll();
+    });
+    connect(m_timeSet, &QueryDataSet::afterScroll, this, [this] { TimeSetAfterPost(); });
+    syncGridToDataSet(m_dbGrid1, m_idSet);
+    syncGridToDataSet(m_dbGrid2, m_timeSet);
+
+    FormCreate();
+}
+
+void TFreport::buildToolBar(QWidget* host)
+{
+    m_toolBar = new QToolBar(host);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar2"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(32, 32));
+    const struct {
+        const char* name;
+        const char16_t* caption;
+        const char16_t* hint;
+        QStyle::StandardPixmap icon;
+        void (TFreport::*handler)();
+    } buttons[] = {
+        {"ToolButton7", u"查询", u"输入查询条件，进行数据查询", QStyle::SP_FileDialogContentsView,
+         &TFreport::ToolButton7Click},
+        {"ToolButton8", u"全部", u"显示所有数据", QStyle::SP_BrowserReload, &TFreport::ToolButton8Click},
+        {"ToolButton9", u"报表", u"刷新报表", QStyle::SP_FileDialogDetailedView, &TFreport::ToolButton9Click},
+        {"ToolButton10", u"导出", u"数据导出，XML或者Excel文本CSV格式", QStyle::SP_DialogSaveButton,
+         &TFreport::ToolButton10Click},
+        {"ToolButton11", u"备份", u"将整个数据库备份", QStyle::SP_DriveHDIcon, &TFreport::ToolButton11Click},
+        {"ToolButton12", u"查看", u"查看以前备份的数据", QStyle::SP_DirOpenIcon, &TFreport::ToolButton12Click},
+        {"ToolButton13", u"缺省", u"恢复到当前数据库", QStyle::SP_DialogResetButton, &TFreport::ToolButton13Click},
+        {"ToolButton14", u"照片", u"将人员jpg照片信息导出", QStyle::SP_FileIcon, &TFreport::ToolButton14Click},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QToolButton(m_toolBar);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setText(QString::fromUtf16(b.caption));
+        button->setToolTip(QString::fromUtf16(b.hint));
+        button->setIcon(style()->standardIcon(b.icon));
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(32, 32));
+        const auto handler = b.handler;
+        connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+        m_toolBar->addWidget(button);
+    }
+}
+
+void TFreport::buildCardPanel()
+{
+    m_panel5 = new QFrame(m_panel7);
+    m_panel5->setObjectName(QStringLiteral("Panel5"));
+    m_panel5->setFixedSize(CardSize);
+    m_panel5->setAutoFillBackground(true);
+    QPalette silver = m_panel5->palette();
+    silver.setColor(QPalette::Window, QColor(192, 192, 192));
+    m_panel5->setPalette(silver);
+    const QRect whole(QPoint(0, 0), CardSize);
+
+    m_image1 = placedLabel(m_panel5, "Image1", {}, whole);
+    m_image1->setPixmap(blankCard(false));
+    m_image1->setScaledContents(true);
+    m_image2 = placedLabel(m_panel5, "Image2", {}, QRect(QPoint(201, 30), ResidentPhotoBox));
+    m_image2->setAlignment(Qt::AlignCenter);
+    m_image2->setPixmap(samplePortrait());
+    m_residentControls = {m_image1, m_image2};
+
+    const QString teal = QStringLiteral("color: rgb(0,128,128);");
+    const struct {
+        const char16_t* text;
+        int x, y;
+    } captions[] = {{u"姓名", 22, 29}, {u"性别", 22, 55}, {u"民族", 96, 55}, {u"出生", 22, 80}, {u"住址", 22, 104}};
+    for (const auto& c : captions) {
+        QLabel* l = placedLabel(m_panel5, nullptr, QString::fromUtf16(c.text), QRect(c.x, c.y, 30, 16));
+        l->setStyleSheet(teal);
+        m_residentControls.append(l);
+    }
+    QLabel* numberCaption = placedLabel(m_panel5, nullptr, QStringLiteral("公民身份号码"), QRect(32, 160, 92, 16));
+    QFont small = numberCaption->font();
+    small.setPixelSize(14);
+    numberCaption->setFont(small);
+    numberCaption->setStyleSheet(teal);
+    m_residentControls.append(numberCaption);
+
+    const struct {
+        const char* name;
+        QRect where;
+    } values[] = {{"sName", {53, 29, 140, 16}},   {"sSex", {53, 55, 40, 16}},      {"sFolk", {128, 55, 70, 16}},
+                  {"sBirthday", {53, 80, 140, 16}}, {"sAddress", {53, 104, 148, 41}}, {"sIDNumber", {128, 160, 180, 18}}};
+    for (const auto& v : values)
+        m_residentControls.append(placedLabel(m_panel5, v.name, {}, v.where));
+    auto* address = m_panel5->findChild<QLabel*>(QStringLiteral("sAddress"));
+    address->setWordWrap(true);
+    address->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont numberFont(QStringLiteral("华文细黑"));
+    numberFont.setPixelSize(14);
+    m_panel5->findChild<QLabel*>(QStringLiteral("sIDNumber"))->setFont(numberFont);
+    m_image2->raise();
+
+    m_imgForeigner = placedLabel(m_panel5, "imgForeigner", {}, whole);
+    m_imgForeigner->setPixmap(blankCard(true));
+    m_imgForeigner->setScaledContents(true);
+    m_imgFhead = placedLabel(m_panel5, "ImgFhead", {}, QRect(QPoint(205, 15), ForeignerPhotoBox));
+    m_imgFhead->setScaledContents(true);
+    QFont bold(QStringLiteral("微软雅黑"));
+    bold.setPixelSize(11);
+    bold.setBold(true);
+    const struct {
+        const char* name;
+        int x, y;
+    } texts[] = {{"lblFenglishName", 28, 13}, {"lblFchineseName", 28, 30}, {"lblFSex", 28, 66},
+                 {"lblFBirth", 97, 64},       {"lblFNational", 28, 90},    {"lblFValidyDate", 28, 118},
+                 {"lblFissueOrg", 28, 145},   {"lblFCardNo", 28, 173}};
+    for (const auto& t : texts) {
+        QLabel* l = placedLabel(m_panel5, t.name, {}, QRect(t.x, t.y, 175, 15));
+        l->setFont(bold);
+        m_foreignerTexts.append(l);
+    }
+    QLabel* cardNo = m_panel5->findChild<QLabel*>(QStringLiteral("lblFCardNo"));
+    cardNo->setAutoFillBackground(true);
+    cardNo->setPalette(silver);
+    setForeignerVisible(false);
+}
+
+QTableView* TFreport::makeGrid(const char* name, DataSetGridModel* model)
+{
+    auto* grid = new QTableView(this);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSortingEnabled(false);
+    grid->verticalHeader()->setDefaultSectionSize(18);
+    for (int i = 0; i < model->columns().size(); ++i)
+        grid->setColumnWidth(i, model->columns().at(i).width);
+    grid->viewport()->installEventFilter(this);
+    return grid;
+}
+
+void TFreport::syncGridToDataSet(QTableView* grid, QueryDataSet* dataSet)
+{
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, dataSet,
+            [dataSet](const QModelIndex& current) {
+                if (current.isValid())
+                    dataSet->setCurrentRow(current.row());
+            });
+    connect(dataSet, &QueryDataSet::afterScroll, grid, [grid, dataSet] {
+        const int row = dataSet->currentRow();
+        if (row >= 0 && grid->currentIndex().row() != row)
+            grid->setCurrentIndex(grid->model()->index(row, std::max(grid->currentIndex().column(), 0)));
+    });
+}
+
+QString TFreport::statusText(int panel) const
+{
+    return panel >= 0 && panel < m_statusPanels.size() ? m_statusPanels.at(panel)->text() : QString();
+}
+
+void TFreport::setRareFont(const QString& family)
+{
+    if (family.isEmpty() || !QFontDatabase::families().contains(family))
+        return;
+    QFont cells = m_dbGrid1->font();
+    cells.setFamily(family);
+    m_dbGrid1->setFont(cells);
+    for (const char* name : {"sName", "sFolk", "sAddress"}) {
+        QLabel* l = m_panel5->findChild<QLabel*>(QString::fromLatin1(name));
+        QFont f = l->font();
+        f.setFamily(family);
+        l->setFont(f);
+    }
+}
+
+void TFreport::attachAll(const QString& connectionName)
+{
+    m_idSet->attach(connectionName);
+    m_timeSet->attach(connectionName);
+    m_adoQuery1->attach(connectionName);
+    m_qout->attach(connectionName);
+    m_picQry->attach(connectionName);
+}
+
+void TFreport::openOrReport(QueryDataSet* dataSet)
+{
+    QString error;
+    if (!dataSet->open(&error))
+        emit generalError(error);
+}
+
+void TFreport::openOrReport(CountQuery* query)
+{
+    QString error;
+    if (!query->open(&error))
+        emit generalError(error);
+}
+
+void TFreport::FormCreate()
+{
+    // The card-face artwork and the report template are the reports room's part of creation.
+    m_baseSelect = CreationSelect;
+    m_idSet->close();
+    m_idSet->setStatement(m_baseSelect);
+    m_sortColumn = 0;
+}
+
+void TFreport::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFreport::FormShow()
+{
+    m_idSet->close();
+    m_timeSet->close();
+    m_adoQuery1->close();
+    m_qout->close();
+    m_picQry->close();
+    attachAll(m_mainConnection);
+
+    m_idSet->setFilterText(QString());
+    m_idSet->setFiltered(false);
+    openOrReport(m_idSet);
+    m_timeSet->setFilterText(QString());
+    m_timeSet->setFiltered(false);
+    openOrReport(m_timeSet);
+    openOrReport(m_adoQuery1);
+
+    findChild<QToolButton*>(QStringLiteral("ToolButton11"))->setEnabled(true);
+    findChild<QToolButton*>(QStringLiteral("ToolButton13"))->setEnabled(false);
+
+    for (QLabel* l : m_foreignerTexts)
+        l->clear();
+    setForeignerVisible(false);
+    RequestReportRefresh();
+}
+
+void TFreport::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TFreport::FormActivate()
+{
+    IDSetAfterScroll();
+}
+
+void TFreport::setForeignerVisible(bool visible)
+{
+    for (QLabel* l : m_foreignerTexts)
+        l->setVisible(visible);
+    m_imgForeigner->setVisible(visible);
+    m_imgFhead->setVisible(visible);
+}
+
+void TFreport::setResidentVisible(bool visible)
+{
+    for (QWidget* w : m_residentControls)
+        w->setVisible(visible);
+}
+
+void TFreport::linkTimeSet()
+{
+    m_timeSet->setParam(QStringLiteral(":IDCardNum"), m_idSet->value(QStringLiteral("IDCardNum")).toString());
+    if (m_timeSet->isOpen())
+        openOrReport(m_timeSet);
+}
+
+void TFreport::IDSetAfterScroll()
+{
+    if (isActiveWindow()) {
+        if (m_photoExportRunning)
+            return;
+    } else if (!m_autoPrinting) {
+        return;
+    }
+
+    m_adoQuery1->setStatement(HolderCount);
+    openOrReport(m_adoQuery1);
+    m_statusPanels[1]->setText(QStringLiteral("身份证数：") + QString::number(m_adoQuery1->tNum()));
+    m_adoQuery1->setStatement(CheckCount);
+    openOrReport(m_adoQuery1);
+
+    if (m_idSet->recordCount() == 0) {
+        for (const char* name : {"sName", "sSex", "sFolk", "sBirthday", "sAddress", "sIDNumber"})
+            m_panel5->findChild<QLabel*>(QString::fromLatin1(name))->clear();
+        m_image2->hide();
+        return;
+    }
+    // The data set is read-only, so it is always simply browsing.
+    if (!m_idSet->value(QStringLiteral("englishName")).toString().trimmed().isEmpty())
+        showForeigner();
+    else
+        showResident();
+    RequestReportRefresh();
+    m_lastScrollTime = Clock::current().now();
+}
+
+void TFreport::showForeigner()
+{
+    setForeignerVisible(true);
+    setResidentVisible(false);
+    auto text = [this](const char* field) { return m_idSet->value(QString::fromLatin1(field)).toString(); };
+    auto set = [this](const char* name, const QString& t) {
+        m_panel5->findChild<QLabel*>(QString::fromLatin1(name))->setText(t);
+    };
+    set("lblFchineseName", text("Name"));
+    set("lblFenglishName", text("englishName"));
+    set("lblFSex", text("sex"));
+    set("lblFNational", text("nation"));
+    set("lblFCardNo", text("IDCardNum"));
+    set("lblFissueOrg", text("IssueOrgan"));
+    set("lblFBirth", dotted(text("BirthDay")));
+    const QString end = text("AvailabilityEnd");
+    set("lblFValidyDate",
+        dotted(text("AvailabilityBegin")) + u'-' + (end == QStringLiteral("长期") ? end : dotted(end)));
+    m_statusPanels[0]->clear();
+    showPhoto(m_imgFhead, ForeignerPhotoBox, false);
+}
+
+void TFreport::showResident()
+{
+    setResidentVisible(true);
+    setForeignerVisible(false);
+    auto text = [this](const char* field) { return m_idSet->value(QString::fromLatin1(field)).toString(); };
+    auto set = [this](const char* name, const QString& t) {
+        m_panel5->findChild<QLabel*>(QString::fromLatin1(name))->setText(t);
+    };
+    set("sName", text("Name"));
+    set("sSex", text("sex"));
+    set("sFolk", text("Folk"));
+    const QString birth = text("BirthDay");
+    set("sBirthday", birth.mid(0, 4) + QStringLiteral("年") + birth.mid(5, 2) + QStringLiteral("月") + birth.mid(8, 2)
+                         + QStringLiteral("日"));
+    set("sAddress", addressLines(text("Address")));
+    const QString number = text("IDCardNum");
+    set("sIDNumber", number);
+    showPhoto(m_image2, ResidentPhotoBox, true);
+    if (!number.isEmpty()) {
+        const CardNumber::RegionLookup lookup =
+            m_regionLookup ? m_regionLookup : [](const QByteArray&) { return std::optional<QByteArray>(); };
+        m_statusPanels[0]->setText(
+            QStringLiteral("初次编号户口所在地：")
+            + gbkCall(number, [&](const QByteArray& n) { return CardNumber::RegionOfFirstRegistration(n, lookup); })
+            + gbkCall(number, [](const QByteArray& n) { return CardNumber::CardNumberCheckText(n); }));
+    }
+}
+
+void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)
+{
+    const QString number = m_idSet->value(QStringLiteral("IDCardNum")).toString();
+    m_picQry->close();
+    m_picQry->setStatement(QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum='")
+                           + RowFilter::quoteText(number) + u'\'');
+    openOrReport(m_picQry);
+    if (m_picQry->recordCount() == 0)
+        return;  // no row: the control keeps what it showed
+    const QByteArray blob = m_picQry->value(QStringLiteral("Photo")).toByteArray();
+    QImage image;
+    const bool jpeg = blob.mid(6, 4) == "JFIF";
+    const bool bitmap = !jpeg && blob.startsWith("BM");
+    if (jpeg || bitmap)
+        image.loadFromData(blob, jpeg ? "JPEG" : "BMP");
+    if (image.isNull()) {
+        // no picture, or one that does not decode: the photo control hides
+        target->hide();
+        return;
+    }
+    QPixmap pm = QPixmap::fromImage(image);
+    if (bitmap && image.width() > 2 && image.height() > 2)
+        pm.setMask(pm.createMaskFromColor(image.pixelColor(2, 2), Qt::MaskInColor));
+    target->setPixmap(pm.scaled(box, keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation));
+    target->show();
+}
+
+void TFreport::TimeSetAfterPost()
+{
+    m_statusPanels[2]->setText(QStringLiteral("当前验证次数：") + QString::number(m_timeSet->recordCount()));
+    m_adoQuery1->close();
+    openOrReport(m_adoQuery1);
+    m_statusPanels[3]->setText(QStringLiteral("验证总次数：") + QString::number(m_adoQuery1->tNum()));
+}
+
+void TFreport::DBGrid1TitleClick(int column)
+{
+    if (column < 0 || column >= m_holderModel->columns().size())
+        return;
+    const QString marked = m_holderModel->title(m_sortColumn);
+    const QString field = m_holderModel->columns().at(column).field;
+    QString clause;
+    QString mark;
+    if (marked.contains(AscendingMark)) {
+        m_holderModel->setTitle(m_sortColumn, marked.left(marked.indexOf(AscendingMark)));
+        clause = QStringLiteral(" ORDER BY ") + field + QStringLiteral(" DESC");
+        mark = DescendingMark;
+    } else {
+        if (marked.contains(DescendingMark))
+            m_holderModel->setTitle(m_sortColumn, marked.left(marked.indexOf(DescendingMark)));
+        clause = QStringLiteral(" ORDER BY ") + field + QStringLiteral(" ASC");
+        mark = AscendingMark;
+    }
+    m_sortColumn = column;
+    m_holderModel->setTitle(column, m_holderModel->title(column) + mark);
+
+    m_idSet->close();
+    m_idSet->setStatement(m_baseSelect + clause);
+    if (!m_idSet->open()) {
+        // a failing sort falls back to the unsorted statement
+        m_idSet->close();
+        m_idSet->setStatement(m_baseSelect);
+        openOrReport(m_idSet);
+    }
+}
+
+void TFreport::DBGrid1CellClick()
+{
+    RequestReportRefresh();
+}
+
+void TFreport::ToolButton7Click()
+{
+    if (windowFlags() & Qt::WindowStaysOnTopHint) {
+        const QRect where = geometry();
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        setGeometry(where);
+        if (shown)
+            show();
+    }
+    if (m_dlgSee->exec() != QDialog::Accepted)
+        return;
+    ApplyCriteria(m_dlgSee->criteria());
+}
+
+void TFreport::ApplyCriteria(const QueryCriteria& criteria)
+{
+    m_idSet->setFilterText(QString());
+    m_idSet->setFiltered(false);
+    m_timeSet->setFilterText(QString());
+    m_timeSet->setFiltered(false);
+
+    QString error;
+    if (criteria.byCheckTime) {
+        m_timeSet->setFilterText(criteria.checkTimeFilter());
+        if (!m_timeSet->setFiltered(true, &error))
+            emit generalError(error);
+    }
+    m_idSet->setFilterText(criteria.holderFilter());
+    if (!m_idSet->filterText().isEmpty() && !m_idSet->setFiltered(true, &error))
+        emit generalError(error);
+}
+
+void TFreport::ToolButton8Click()
+{
+    m_idSet->close();
+    m_baseSelect = CreationSelect;
+    m_idSet->setStatement(m_baseSelect);
+    m_idSet->setFiltered(false);
+    m_idSet->setFilterText(QString());
+    openOrReport(m_idSet);
+
+    m_timeSet->close();
+    m_timeSet->setFiltered(false);
+    m_timeSet->setFilterText(QString());
+    openOrReport(m_timeSet);
+
+    QString title = m_holderModel->title(m_sortColumn);
+    if (title.contains(DescendingMark))
+        title = title.left(title.indexOf(DescendingMark));
+    if (title.contains(AscendingMark))
+        title = title.left(title.indexOf(AscendingMark));
+    m_holderModel->setTitle(m_sortColumn, title);
+}
+
+void TFreport::ToolButton9Click()
+{
+    RequestReportRefresh();
+}
+
+void TFreport::RequestReportRefresh()
+{
+    emit reportRefreshRequested();
+}
+
+void TFreport::Panel7Resize()
+{
+    m_panel5->move((m_panel7->width() - m_panel5->width()) / 2, (m_panel7->height() - m_panel5->height()) / 2);
+}
+
+void TFreport::RefreshAfterStore(const QByteArray& cardNumberGbk)
+{
+    RefreshAfterStore(Gbk::toUnicode(cardNumberGbk));
+}
+
+void TFreport::RefreshAfterStore(const QString& cardNumber)
+{
+    if (!isVisible())
+        return;
+    m_idSet->close();
+    openOrReport(m_idSet);
+    if (!m_timeSet->isOpen())
+        openOrReport(m_timeSet);
+    m_idSet->locate(QStringLiteral("IDCardNum"), cardNumber);
+}
+
+bool TFreport::ApplicationEvents1Message(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel)
+        return false;
+    QTableView* grid = nullptr;
+    for (QTableView* g : {m_dbGrid1, m_dbGrid2}) {
+        if (watched == g || watched == g->viewport())
+            grid = g;
+    }
+    if (!grid)
+        return false;
+    const int key = static_cast<QWheelEvent*>(event)->angleDelta().y() < 0 ? Qt::Key_Down : Qt::Key_Up;
+    QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    return true;
+}
+
+bool TFreport::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel7 && event->type() == QEvent::Resize)
+        Panel7Resize();
+    if (ApplicationEvents1Message(watched, event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
