@@ -115,6 +115,8 @@ int ReadCycle::runCycle()
         return ReadFailed;
 
     m_view.alert();
+    // The newest address belongs to the card it was read from; the follow-up reads it afresh.
+    strInfo.newAddress.clear();
     if (m_options.bReadFP)
         m_result = m_reader.fingerprintLength() > 1 ? ReadWithFingerprints : ReadWithoutFingerprints;
 
