@@ -73,6 +73,8 @@ const char* const HolderCounterSql[] = {
 const char* const WalModeSql = "PRAGMA journal_mode=WAL";
 const char* const LazySyncSql = "PRAGMA synchronous=NORMAL";
 const char* const FullSyncSql = "PRAGMA synchronous=FULL";
+// 32 MiB of pages: the index paths of a million holders and two million checks stay in memory.
+const char* const CacheSizeSql = "PRAGMA cache_size=-32768";
 const char* const CheckpointSql = "PRAGMA wal_checkpoint(TRUNCATE)";
 const char* const RollbackModeSql = "PRAGMA journal_mode=DELETE";
 // A consistent snapshot, log included, into a fresh rollback-journal file; works while grids read.
@@ -137,7 +139,8 @@ bool CardStore::openFile(const QString& path, QString* error)
                 // sync at every commit keeps the same guarantees, slower.
                 m_wal = q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
                 q.finish();
-                if (!q.exec(QString::fromLatin1(m_wal ? LazySyncSql : FullSyncSql)))
+                if (!q.exec(QString::fromLatin1(m_wal ? LazySyncSql : FullSyncSql)) ||
+                    !q.exec(QString::fromLatin1(CacheSizeSql)))
                     engineError = q.lastError().text();
             }
         }

@@ -148,8 +148,13 @@ int main(int argc, char** argv)
             return 1;
         }
         store.EnsureSchema();
-        std::vector<double> ms;
+        std::vector<double> ms, syncMs;
         int warnings = 0;
+        // The disk's own sync time, probed beside every store: a stored check costs one sync of the
+        // log, and on a shared disk that sync is most of the figure.
+        QFile probe(dir.filePath(QStringLiteral("sync-probe")));
+        if (!probe.open(QIODevice::ReadWrite))
+            return 1;
         store.setRecordLimitHandler([&](const RecordLimitWarning&) { ++warnings; });
         for (int r = 0; r < runs; ++r) {
             CardRecordInput in;
@@ -173,15 +178,22 @@ int main(int argc, char** argv)
             t.start();
             const StoreOutcome out = store.StoreCardRecord(in);
             ms.push_back(t.nsecsElapsed() / 1e6);
+            probe.seek(0);
+            probe.write(photo.left(4096));
+            probe.flush();
+            t.restart();
+            ::fdatasync(probe.handle());
+            syncMs.push_back(t.nsecsElapsed() / 1e6);
             if (!out.ok || !out.checkStored || !out.photoStored) {
                 std::fprintf(stderr, "store failed: %s\n", qPrintable(out.error));
                 return 1;
             }
         }
         const double fileMiB = QFileInfo(file).size() / 1048576.0;
-        std::printf("  %8lld holders: median %.2f ms, p90 %.2f ms (fill %.1f s, file %.0f MiB, run %.1f s total, "
-                    "%d warnings)\n",
-                    n, median(ms), percentile90(ms), fillSeconds, fileMiB, total.elapsed() / 1000.0, warnings);
+        std::printf("  %8lld holders: median %.2f ms, p90 %.2f ms; one 4 KiB sync beside it: median %.2f ms "
+                    "(fill %.1f s, file %.0f MiB, run %.1f s total, %d warnings)\n",
+                    n, median(ms), percentile90(ms), median(syncMs), fillSeconds, fileMiB, total.elapsed() / 1000.0,
+                    warnings);
         std::fflush(stdout);
 
         if (n == sizes.first()) {
