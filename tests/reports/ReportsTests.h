@@ -13,3 +13,16 @@ private slots:
     void exportsBothFaces();
     void fallbackFont();
 };
+
+class ReportEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shippedTemplates_data();
+    void shippedTemplates();
+    void badTemplates_data();
+    void badTemplates();
+    void loadFindAndClear();
+    void preparedReportRoundTrip();
+    void pdfHoldsTheTexts();
+    void framesLandInsideMargins();
+};

@@ -9,5 +9,7 @@ int main(int argc, char** argv)
     int failed = 0;
     CardFacesTest cardFaces;
     failed += QTest::qExec(&cardFaces, argc, argv);
+    ReportEngineTest engine;
+    failed += QTest::qExec(&engine, argc, argv);
     return failed;
 }

@@ -1,0 +1,136 @@
+#include "ReportFill.h"
+
+#include "CardPictures.h"
+#include "Report.h"
+
+#include <QDate>
+#include <QFontDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+QStringList SplitAddressChunks(const QString& text)
+{
+    constexpr qsizetype Chunk = 22;
+    const QList<uint> chars = text.toUcs4();
+    QStringList chunks;
+    for (qsizetype at = 0; at < chars.size(); at += Chunk)
+        chunks.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + at,
+                                        qMin(Chunk, chars.size() - at)));
+    return chunks;
+}
+
+void SetMemoText(Report& report, const QString& name, const QString& text)
+{
+    if (ReportObject* o = report.FindObject(name))
+        o->setText(text);
+}
+
+namespace ReportFill {
+
+bool readLatestCheck(const QSqlDatabase& db, const QString& cardNum, HolderRecord* record, QString* error)
+{
+    // The card number is bound, never pasted into the statement.
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "select citizen.IDCardNum as IDCardNum,CardTime,Name,sex,Folk,BirthDay,Address,NewAddress,IssueOrgan,"
+        "AvailabilityBegin,AvailabilityEnd,ControlNum,Photo from citizen,cardtime "
+        "where cardtime.IDCardNum=citizen.IDCardNum and citizen.IDCardNum=:num ORDER BY cardtime DESC LIMIT 1"));
+    q.bindValue(QStringLiteral(":num"), cardNum);
+    if (error)
+        error->clear();
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    if (!q.next())
+        return false;
+    HolderRecord r;
+    r.cardNum = q.value(0).toString();
+    r.cardTime = q.value(1).toString();
+    r.name = q.value(2).toString();
+    r.sex = q.value(3).toString();
+    r.folk = q.value(4).toString();
+    r.birthDay = q.value(5).toString();
+    r.address = q.value(6).toString();
+    r.newAddress = q.value(7).toString();
+    r.issueOrgan = q.value(8).toString();
+    r.availabilityBegin = q.value(9).toString();
+    r.availabilityEnd = q.value(10).toString();
+    r.controlNum = q.value(11).toString();
+    r.photo = q.value(12).toByteArray();
+    *record = r;
+    return true;
+}
+
+CardFaceTexts cardFaceTexts(const HolderRecord& r)
+{
+    QDate birth = QDate::fromString(r.birthDay.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!birth.isValid())
+        birth = QDate::fromString(r.birthDay.left(8), QStringLiteral("yyyyMMdd"));
+    auto part = [&](int v) { return birth.isValid() ? QString::number(v) : QString(); };
+    QString validity = r.availabilityBegin + u',' + r.availabilityEnd;
+    validity.replace(u'-', u'.').replace(u',', u'-');
+    return {r.name, r.sex, r.folk, part(birth.year()), part(birth.month()), part(birth.day()),
+            r.address, r.cardNum, r.issueOrgan, validity};
+}
+
+QImage photoFromBlob(const QByteArray& blob)
+{
+    if (blob.mid(6, 4) == "JFIF") {
+        QImage jpeg;
+        if (jpeg.loadFromData(blob, "JPEG"))
+            return jpeg.convertToFormat(QImage::Format_RGB888);
+        return {};
+    }
+    if (blob.startsWith("BM")) {
+        QImage bmp;
+        bmp.loadFromData(blob, "BMP");
+        return bmp;
+    }
+    return {};
+}
+
+void fillHolder(Report& report, const HolderRecord& r, CardPictures& pictures, const QString& rareFont)
+{
+    // Every preparation starts from the template's own texts: Text_LastTime gets exactly one time
+    // line after its caption, and a field left empty never shows the previous holder.
+    report.setPages(report.loadedPages());
+
+    if (!rareFont.isEmpty() && QFontDatabase::hasFamily(rareFont)) {
+        for (const char* name : {"Text_Name", "Text_Folk", "Text_Addr", "Text_NewAddr", "Text_IssueOrgan"}) {
+            if (ReportObject* o = report.FindObject(QLatin1String(name)))
+                o->fontName = rareFont;
+        }
+    }
+    if (ReportObject* o = report.FindObject(QStringLiteral("Text_LastTime")))
+        o->addLine(r.cardTime);
+    SetMemoText(report, QStringLiteral("Text_Name"), r.name);
+    SetMemoText(report, QStringLiteral("Text_Sex"), r.sex);
+    SetMemoText(report, QStringLiteral("Text_Folk"), r.folk);
+    SetMemoText(report, QStringLiteral("Memo3"), QStringLiteral("验证设备:") + r.controlNum);
+    SetMemoText(report, QStringLiteral("Memo6"), QStringLiteral("验证时间:") + r.cardTime);
+    SetMemoText(report, QStringLiteral("Text_BirthDay"), r.birthDay);
+    for (const auto& [name, text] : {std::pair{"Text_Addr", r.address}, std::pair{"Text_NewAddr", r.newAddress}}) {
+        if (ReportObject* o = report.FindObject(QLatin1String(name))) {
+            o->clearLines();
+            for (const QString& chunk : SplitAddressChunks(text))
+                o->addLine(chunk);
+        }
+    }
+    SetMemoText(report, QStringLiteral("Text_Num"), r.cardNum);
+    SetMemoText(report, QStringLiteral("Text_IssueOrgan"), r.issueOrgan);
+    SetMemoText(report, QStringLiteral("Text_IssueDate"), r.availabilityBegin);
+    SetMemoText(report, QStringLiteral("Text_Availability"), r.availabilityEnd);
+
+    const QImage photo = photoFromBlob(r.photo);
+    pictures.draw(photo, cardFaceTexts(r));
+    if (ReportObject* o = report.FindObject(QStringLiteral("Picture_Head")))
+        o->setPicture(photo);
+    if (ReportObject* o = report.FindObject(QStringLiteral("Picture_Front")))
+        o->setPicture(pictures.bgImage_Front());
+    if (ReportObject* o = report.FindObject(QStringLiteral("Picture_Back")))
+        o->setPicture(pictures.bgImage_Back());
+}
+
+}  // namespace ReportFill

@@ -1,0 +1,44 @@
+#pragma once
+#include "CardFaces.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class CardPictures;
+class Report;
+
+// The holder's latest check, as the holder templates show it.
+struct HolderRecord {
+    QString cardNum;
+    QString cardTime;
+    QString name;
+    QString sex;
+    QString folk;
+    QString birthDay;
+    QString address;
+    QString newAddress;
+    QString issueOrgan;
+    QString availabilityBegin;
+    QString availabilityEnd;
+    QString controlNum;
+    QByteArray photo;
+};
+
+// Consecutive chunks of 22 characters (not bytes); an empty text gives none.
+QStringList SplitAddressChunks(const QString& text);
+// Replaces the whole text of the named object, when the template has it.
+void SetMemoText(Report& report, const QString& name, const QString& text);
+
+namespace ReportFill {
+// The latest check of that card number. False with an empty *error: the holder has no check.
+bool readLatestCheck(const QSqlDatabase& db, const QString& cardNum, HolderRecord* record, QString* error = nullptr);
+CardFaceTexts cardFaceTexts(const HolderRecord& record);
+// A JPEG (JFIF) or BMP photo column; anything else is no photo.
+QImage photoFromBlob(const QByteArray& blob);
+// Fills the holder objects, renders the card faces and hands them to the template. The objects
+// start from the template as loaded, so nothing of an earlier holder stays behind.
+void fillHolder(Report& report, const HolderRecord& record, CardPictures& pictures, const QString& rareFont);
+}  // namespace ReportFill

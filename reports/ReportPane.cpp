@@ -1,0 +1,402 @@
+#include "ReportPane.h"
+
+#include "Clock.h"
+#include "ProgramFolder.h"
+#include "ReportFile.h"
+#include "ReportFill.h"
+#include "ReportRenderer.h"
+#include "ReportStatistics.h"
+#include "ui/Dialogs.h"
+#include "ui/Pause.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QSqlDatabase>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ForeignerWarning = QStringLiteral("外国人居留证暂不支持该功能");
+
+struct TemplateItem {
+    const char* item;
+    const char16_t* caption;
+    const char* file;
+};
+const TemplateItem Templates[] = {{"N3", u"表格报表", "Printefr3.fr3"},
+                                  {"N5", u"标准报表", "Printefr1.fr3"},
+                                  {"N6", u"证件图片", "Printefr2.fr3"},
+                                  {"N7", u"统计报表", "Printefr5.fr3"}};
+
+struct ZoomItem {
+    const char* item;
+    const char* caption;
+    double factor;  // 0: whole page, -1: page width
+};
+const ZoomItem Zooms[] = {{"N201", "25%", 0.25},  {"N501", "50%", 0.5},   {"N751", "75%", 0.75},
+                          {"N1001", "100%", 1.0}, {"N1501", "150%", 1.5}, {"N2001", "200%", 2.0},
+                          {"N1", "整页", 0},      {"N2", "页宽", -1}};
+
+const QString PreparedFilter = QStringLiteral("Prepared reports (*.fp3)");
+const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
+
+}  // namespace
+
+ReportPane::ReportPane(ReportHost host, QWidget* parent) : QWidget(parent), m_host(std::move(host))
+{
+    setObjectName(QStringLiteral("ReportPane"));
+    m_report.setDesign({ReportStatistics::builtInDesign()});
+    m_report.OnBeginDoc = [this] { frxReport1BeginDoc(); };
+    printPages = [this](const QList<ReportPage>& pages, bool withDialog) {
+        return printOnSystemPrinter(pages, withDialog);
+    };
+
+    m_printer = new QPrinter(QPrinter::HighResolution);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(m_toolBar);
+    m_preview = new QPrintPreviewWidget(m_printer, this);
+    m_preview->setObjectName(QStringLiteral("frxPreview1"));
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* printer) { ReportRenderer::paintPages(*printer, m_prepared); });
+    layout->addWidget(m_preview, 1);
+
+    // Starts enabled: the first tick prepares once (and fills nothing while the window is hidden).
+    m_timer.setObjectName(QStringLiteral("Timer1"));
+    m_timer.setInterval(100);
+    connect(&m_timer, &QTimer::timeout, this, &ReportPane::Timer1Timer);
+    m_timer.start();
+}
+
+ReportPane::~ReportPane()
+{
+    delete m_preview;
+    delete m_printer;
+}
+
+void ReportPane::buildToolBar()
+{
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    m_zoomButton = new QToolButton(m_toolBar);
+    m_zoomButton->setObjectName(QStringLiteral("ToolButton1"));
+    m_zoomButton->setText(QStringLiteral("ZOOM"));
+    m_zoomButton->setPopupMode(QToolButton::MenuButtonPopup);
+    m_zoomMenu = new QMenu(m_zoomButton);
+    m_zoomMenu->setObjectName(QStringLiteral("DropZMenu"));
+    for (const ZoomItem& z : Zooms) {
+        QAction* a = m_zoomMenu->addAction(QString::fromUtf8(z.caption));
+        a->setObjectName(QLatin1String(z.item));
+        const QString item = QLatin1String(z.item);
+        connect(a, &QAction::triggered, this, [this, item] { ZoomEntry(item); });
+    }
+    m_zoomMenu->addSeparator();
+    for (const TemplateItem& t : Templates) {
+        QAction* a = m_zoomMenu->addAction(QString::fromUtf16(t.caption));
+        a->setObjectName(QLatin1String(t.item));
+        a->setCheckable(true);
+        const QString item = QLatin1String(t.item);
+        connect(a, &QAction::triggered, this, [this, item] { ChooseTemplate(item); });
+        m_templateItems.append(a);
+    }
+    m_zoomButton->setMenu(m_zoomMenu);
+    connect(m_zoomButton, &QToolButton::clicked, this, &ReportPane::ToolButton1Click);
+    m_toolBar->addWidget(m_zoomButton);
+
+    struct Button {
+        const char* name;
+        const char16_t* caption;
+        void (ReportPane::*handler)();
+    };
+    const Button buttons[] = {{"ToolButton2", u"打 开", &ReportPane::ToolButton2Click},
+                              {"ToolButton3", u"保 存", &ReportPane::ToolButton3Click},
+                              {"ToolButton4", u"设 置", &ReportPane::ToolButton4Click},
+                              {"ToolButton6", u"修 改", nullptr},
+                              {"ToolButton5", u"打 印", &ReportPane::ToolButton5Click},
+                              {"ToolButton15", u"导出图片", &ReportPane::ToolButton15Click}};
+    for (const Button& b : buttons) {
+        auto* button = new QToolButton(m_toolBar);
+        button->setObjectName(QLatin1String(b.name));
+        button->setText(QString::fromUtf16(b.caption));
+        if (b.handler)
+            connect(button, &QToolButton::clicked, this, b.handler);
+        else
+            button->setEnabled(false);  // editing pages is not offered
+        m_toolBar->addWidget(button);
+    }
+}
+
+QString ReportPane::checkedTemplate() const
+{
+    for (QAction* a : m_templateItems) {
+        if (a->isChecked())
+            return a->objectName();
+    }
+    return QString();
+}
+
+void ReportPane::FormCreate()
+{
+    QString item = m_host.readMenu();
+    if (item != u"N3" && item != u"N5" && item != u"N6" && item != u"N7")
+        item = QStringLiteral("N3");
+    for (const TemplateItem& t : Templates) {
+        if (item == QLatin1String(t.item))
+            m_reportTemplatePath = ProgramFolder::file(QLatin1String(t.file));
+    }
+    for (QAction* a : m_templateItems)
+        a->setChecked(a->objectName() == item);
+    m_report.LoadFromFile(m_reportTemplatePath);  // a missing file: an empty report, no message
+}
+
+void ReportPane::ChooseTemplate(const QString& item)
+{
+    for (const TemplateItem& t : Templates) {
+        if (item == QLatin1String(t.item))
+            m_reportTemplatePath = ProgramFolder::file(QLatin1String(t.file));
+    }
+    for (QAction* a : m_templateItems)
+        a->setChecked(a->objectName() == item);
+    m_host.writeMenu(item);
+    m_report.LoadFromFile(m_reportTemplatePath);
+    if (item == u"N7" || !foreignerRow()) {
+        RequestReportRefresh();
+        return;
+    }
+    warnForeigner();
+    ClearPreview();
+}
+
+bool ReportPane::foreignerRow() const
+{
+    return !m_host.currentEnglishName().trimmed().isEmpty();
+}
+
+void ReportPane::warnForeigner()
+{
+    Dialogs::current().messageBox(ForeignerWarning, QStringLiteral("警告"), Dialogs::Icon::Warning);
+}
+
+void ReportPane::RequestReportRefresh()
+{
+    if (m_timer.isActive() || m_timerTag == 1)
+        return;
+    m_timerTag = 1;
+    m_timer.start();
+}
+
+void ReportPane::Timer1Timer()
+{
+    const QDateTime last = m_host.lastScrollTime();
+    if (last.isValid() && last.msecsTo(Clock::current().now()) < 300)
+        return;
+    m_timer.stop();
+    PrepareReport();  // failures inside the fill are swallowed there
+    Pause::current().pause(100);
+    m_timerTag = 0;
+}
+
+void ReportPane::PrepareReport()
+{
+    m_prepared = m_report.PrepareReport();
+    ++m_preparations;
+    m_preview->updatePreview();
+    emit prepared();
+}
+
+void ReportPane::ClearPreview()
+{
+    m_prepared.clear();
+    m_preview->updatePreview();
+}
+
+void ReportPane::frxReport1BeginDoc()
+{
+    if (!(m_host.isActiveWindow() || m_autoPrinting) || m_host.photoExportRunning())
+        return;
+    m_reportCardNum = m_host.shownCardNumber();
+    if (checkedTemplate() == u"N7")
+        fillStatistics();
+    else
+        fillHolder();
+}
+
+void ReportPane::fillStatistics()
+{
+    StatisticsCounts counts;
+    // A failed count leaves the objects as they were: swallowed, as every error of the fill.
+    if (ReportStatistics::read(QSqlDatabase::database(m_host.connectionName(), false), &counts))
+        ReportStatistics::fill(m_report, counts, Clock::current().now());
+}
+
+void ReportPane::fillHolder()
+{
+    ClearPreview();
+    if (foreignerRow()) {
+        warnForeigner();
+        ClearPreview();
+        return;
+    }
+    HolderRecord record;
+    if (!ReportFill::readLatestCheck(QSqlDatabase::database(m_host.connectionName(), false), m_reportCardNum,
+                                     &record)) {
+        // No check stored (or the statement failed, swallowed): the template as loaded.
+        m_report.setPages(m_report.loadedPages());
+        return;
+    }
+    ReportFill::fillHolder(m_report, record, m_pictures, m_host.rareFont());
+}
+
+void ReportPane::ZoomEntry(const QString& item)
+{
+    for (const ZoomItem& z : Zooms) {
+        if (item != QLatin1String(z.item))
+            continue;
+        if (z.factor == 0) {
+            m_preview->fitInView();
+        } else if (z.factor < 0) {
+            m_preview->fitToWidth();
+        } else {
+            m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+            m_preview->setZoomFactor(z.factor);
+        }
+        m_zoomButton->setText(QString::fromUtf8(z.caption));
+    }
+}
+
+void ReportPane::ToolButton1Click()
+{
+    // Repeated clicks cycle whole page, page width, 100%.
+    const QString caption = m_zoomButton->text();
+    if (caption == u"整页")
+        ZoomEntry(QStringLiteral("N2"));
+    else if (caption == u"页宽")
+        ZoomEntry(QStringLiteral("N1001"));
+    else
+        ZoomEntry(QStringLiteral("N1"));
+}
+
+void ReportPane::runDialog(int kind, const std::function<void()>& body)
+{
+    m_reportDialogKind = kind;
+    body();
+    m_reportDialogKind = 0;
+}
+
+void ReportPane::ToolButton2Click()
+{
+    runDialog(1, [this] {
+        const QString path = Dialogs::current().openFile(QStringLiteral("打开"), ProgramFolder::path(), PreparedFilter);
+        if (path.isEmpty())
+            return;
+        QList<ReportPage> pages;
+        QString error;
+        if (!ReportFile::read(path, &pages, &error)) {
+            Dialogs::current().messageBox(error, QStringLiteral("提示"), Dialogs::Icon::Warning);
+            return;
+        }
+        m_prepared = pages;
+        m_preview->updatePreview();
+    });
+}
+
+void ReportPane::ToolButton3Click()
+{
+    runDialog(2, [this] {
+        QString filter;
+        QString path = Dialogs::current().saveFile(QStringLiteral("保存"), ProgramFolder::path(),
+                                                   m_reportCardNum.isEmpty() ? QStringLiteral("report")
+                                                                             : m_reportCardNum,
+                                                   PreparedFilter + QStringLiteral(";;") + PdfFilter, &filter);
+        if (path.isEmpty())
+            return;
+        const bool pdf = filter == PdfFilter || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+        if (!pdf && !path.endsWith(QStringLiteral(".fp3"), Qt::CaseInsensitive))
+            path += QStringLiteral(".fp3");
+        if (pdf && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        QString error;
+        const bool ok = pdf ? ReportRenderer::writePdf(path, m_prepared, &error)
+                            : ReportFile::save(path, m_prepared, ReportFile::PreparedHeader, &error);
+        if (!ok)
+            Dialogs::current().messageBox(error, QStringLiteral("提示"), Dialogs::Icon::Warning);
+    });
+}
+
+void ReportPane::ToolButton4Click()
+{
+    runDialog(3, [this] {
+        if (m_prepared.isEmpty())
+            return;
+        // The page on screen; its paper, orientation and margins also go into the template.
+        const int index = qBound(0, m_preview->currentPage() - 1, int(m_prepared.size()) - 1);
+        ReportPage& page = m_prepared[index];
+        m_printer->setPageLayout(page.pageLayout());
+        QPageSetupDialog dialog(m_printer, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const QPageLayout layout = m_printer->pageLayout();
+        auto apply = [&](ReportPage& p) {
+            p.paperMm = layout.pageSize().size(QPageSize::Millimeter);
+            p.orientation = layout.orientation();
+            p.marginsMm = layout.margins(QPageLayout::Millimeter);
+        };
+        apply(page);
+        QList<ReportPage> pages = m_report.pages();
+        if (index < pages.size()) {
+            apply(pages[index]);
+            m_report.setPages(pages);
+        }
+        m_preview->updatePreview();
+    });
+}
+
+void ReportPane::ToolButton5Click()
+{
+    runDialog(5, [this] { printPages(m_prepared, m_report.PrintOptions.ShowDialog); });
+}
+
+bool ReportPane::printOnSystemPrinter(const QList<ReportPage>& pages, bool withDialog)
+{
+    if (pages.isEmpty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (withDialog) {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    return ReportRenderer::paintPages(printer, pages);
+}
+
+void ReportPane::PrintAutomatically()
+{
+    PrepareReport();
+    Pause::current().pause(300);
+    m_report.PrintOptions.ShowDialog = false;  // from now on 打 印 prints straight away too
+    printPages(m_prepared, false);
+}
+
+void ReportPane::ToolButton15Click()
+{
+    if (foreignerRow()) {
+        warnForeigner();
+        ClearPreview();
+        return;
+    }
+    const QString folder = Dialogs::current().chooseFolder(QStringLiteral("请指定文件夹"), QString());
+    if (folder.isEmpty())
+        return;
+    // A failed export (folder not writable, disk full) leaves no file and says nothing.
+    m_pictures.exportBmp(folder, m_reportCardNum);
+}
