@@ -55,7 +55,7 @@ QRect screenExtents(AtspiAccessible* a)
     g_free(r);
     return rect.width() > 0 && rect.height() > 0 ? rect : QRect();
 }
-}  // namespace
+} // namespace
 
 AtspiWindowSystem::AtspiWindowSystem() = default;
 
@@ -72,11 +72,10 @@ bool AtspiWindowSystem::enableSessionAccessibility(QString* error)
             *error = bus.lastError().message();
         return false;
     }
-    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(true));
+    QDBusMessage set =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
     const QDBusMessage reply = bus.call(set, QDBus::Block, CallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (error)
@@ -102,7 +101,7 @@ void AtspiWindowSystem::prepare()
     // after a failed first one: remember how that first try went.
     static const bool connected = [] {
         atspi_set_timeout(CallTimeoutMs, CallTimeoutMs);
-        const int rc = atspi_init();  // 1: another part of the process connected it before
+        const int rc = atspi_init(); // 1: another part of the process connected it before
         return rc == 0 || rc == 1;
     }();
     m_state = connected ? State::Ready : State::Unavailable;
@@ -113,7 +112,7 @@ WindowId AtspiWindowSystem::idOf(AtspiAccessible* a)
     if (!a)
         return 0;
     if (const auto it = m_ids.constFind(a); it != m_ids.cend()) {
-        g_object_unref(a);  // the table already holds a reference
+        g_object_unref(a); // the table already holds a reference
         return it.value();
     }
     if (m_accessibles.size() >= HandleLimit)
@@ -287,7 +286,7 @@ bool AtspiWindowSystem::setText(WindowId window, const char* text)
         return false;
     AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(a);
     if (!editable)
-        return false;  // not an input box: nothing can receive the text
+        return false; // not an input box: nothing can receive the text
     GError* error = nullptr;
     const QByteArray utf8 = Gbk::toUnicode(QByteArray(text)).toUtf8();
     // The call returns once the application has replied, i.e. handled the new text.

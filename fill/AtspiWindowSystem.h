@@ -39,7 +39,7 @@ public:
 private:
     enum class State { Unknown, Ready, Unavailable };
     template <typename Visit> void forEachTopLevel(Visit visit);
-    WindowId idOf(AtspiAccessible* accessible);  // takes over the reference
+    WindowId idOf(AtspiAccessible* accessible); // takes over the reference
     AtspiAccessible* accessible(WindowId window) const;
     void releaseAll();
 

@@ -55,20 +55,34 @@ std::optional<QByteArray> TargetFiller::slotText(int slot, CardKind kind, const 
 {
     const bool resident = kind == CardKind::Resident;
     switch (slot) {
-    case 1: return resident ? s.esName : s.lblFenglishName;
-    case 2: return resident ? s.esSex : s.lblFSex;
-    case 3: return resident ? std::optional(s.esFolk) : std::nullopt;
-    case 4: return resident ? s.strInfoBirth : s.lblFBirth;
-    case 5: return resident ? std::optional(s.esAddr) : std::nullopt;
-    case 6: return resident ? s.esID : s.lblFCardNo;
-    case 7: return resident ? s.esIssue : s.lblFissueOrg;
-    case 8: return s.esBegin;
-    case 9: return s.esEnd;
-    case 10: return resident ? std::optional(s.esNewAddr) : std::nullopt;
-    case 11: return s.esCardGL;
-    case 12: return s.esCardSN;
-    case 13: return s.esCardDN;
-    default: return std::nullopt;
+    case 1:
+        return resident ? s.esName : s.lblFenglishName;
+    case 2:
+        return resident ? s.esSex : s.lblFSex;
+    case 3:
+        return resident ? std::optional(s.esFolk) : std::nullopt;
+    case 4:
+        return resident ? s.strInfoBirth : s.lblFBirth;
+    case 5:
+        return resident ? std::optional(s.esAddr) : std::nullopt;
+    case 6:
+        return resident ? s.esID : s.lblFCardNo;
+    case 7:
+        return resident ? s.esIssue : s.lblFissueOrg;
+    case 8:
+        return s.esBegin;
+    case 9:
+        return s.esEnd;
+    case 10:
+        return resident ? std::optional(s.esNewAddr) : std::nullopt;
+    case 11:
+        return s.esCardGL;
+    case 12:
+        return s.esCardSN;
+    case 13:
+        return s.esCardDN;
+    default:
+        return std::nullopt;
     }
 }
 

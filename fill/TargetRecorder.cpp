@@ -5,13 +5,13 @@
 #include "ui/Dialogs.h"
 
 namespace {
-constexpr int ClassNameLimit = 127;  // the class name is read into a 128-byte buffer
+constexpr int ClassNameLimit = 127; // the class name is read into a 128-byte buffer
 
 void showWarning(const QString& text)
 {
     Dialogs::current().messageBox(text, QStringLiteral("警告信息"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
 }
-}  // namespace
+} // namespace
 
 TargetRecorder::TargetRecorder(WindowSystem& windows, FillComponent& settings)
     : m_windows(windows), m_settings(settings)
@@ -90,11 +90,11 @@ int TargetRecorder::S1MouseUp(const QString& markerName, QPoint screenPos)
     } else if (m_mainWindow != 0 && top == m_mainWindow) {
         refuse(target, QStringLiteral("不能够设置自己窗体！！！"));
     } else {
-        showWarning(QStringLiteral("程序：") + Gbk::toUnicode(target.ProgramName) + QStringLiteral("\r\n")
-                    + QStringLiteral("类  ：") + Gbk::toUnicode(target.ClassName) + QStringLiteral("\r\n")
-                    + QStringLiteral("状态：") + Gbk::toUnicode(target.cName) + QStringLiteral("\r\n")
-                    + QStringLiteral("坐标：") + QString::number(target.X) + QLatin1Char(':')
-                    + QString::number(target.Y));
+        showWarning(QStringLiteral("程序：") + Gbk::toUnicode(target.ProgramName) + QStringLiteral("\r\n") +
+                    QStringLiteral("类  ：") + Gbk::toUnicode(target.ClassName) + QStringLiteral("\r\n") +
+                    QStringLiteral("状态：") + Gbk::toUnicode(target.cName) + QStringLiteral("\r\n") +
+                    QStringLiteral("坐标：") + QString::number(target.X) + QLatin1Char(':') +
+                    QString::number(target.Y));
     }
     return slot;
 }

@@ -20,14 +20,14 @@ const QString TargetTitle = QStringLiteral("柜台业务系统");
 const QPoint TargetCorner(20, 20);
 const QPoint NameBox(20, 20);
 const QPoint IdBox(20, 60);
-}  // namespace
+} // namespace
 
 class TestFillEndToEnd : public QObject {
     Q_OBJECT
 
     AtspiWindowSystem m_desktop;
     QProcess m_target;
-    FillComponent m_settings;  // the targets recorded by the first test
+    FillComponent m_settings; // the targets recorded by the first test
 
     QString readLine()
     {

@@ -12,9 +12,9 @@ public:
     struct Window {
         WindowId id = 0;
         WindowId parent = 0;
-        QByteArray title;  // also the text a setText replaces
+        QByteArray title; // also the text a setText replaces
         QByteArray className;
-        QRect rect;  // screen coordinates
+        QRect rect; // screen coordinates
     };
     struct TextSet {
         WindowId window;
@@ -23,7 +23,7 @@ public:
 
     /// Adds a window; a child's rectangle is given relative to its parent's.
     WindowId addWindow(const QByteArray& title, const QByteArray& className, const QRect& rect, WindowId parent = 0);
-    void removeWindow(WindowId window);  // and its children
+    void removeWindow(WindowId window); // and its children
     const Window* window(WindowId id) const;
     QByteArray textOf(WindowId id) const { return window(id) ? window(id)->title : QByteArray(); }
 

@@ -4,6 +4,7 @@
 #include "FakeDialogs.h"
 #include "FakeWindowSystem.h"
 #include "Gbk.h"
+#include "OwnWindowsOverlay.h"
 #include "ProgramFolder.h"
 #include "SettingsFile.h"
 #include "TargetFiller.h"
@@ -34,7 +35,7 @@ FillComponentInfo setTarget(const QString& title, int x, int y)
     t.Y = y;
     return t;
 }
-}  // namespace
+} // namespace
 
 class TestFill : public QObject {
     Q_OBJECT
@@ -74,14 +75,16 @@ private slots:
     {
         QTest::addColumn<QString>("mainTitle");
         QTest::addColumn<QString>("marker");
-        QTest::addColumn<bool>("onField");  // on esID, else on the window itself (a click without moving)
+        QTest::addColumn<bool>("onField"); // on esID, else on the window itself (a click without moving)
         QTest::addColumn<QString>("message");
-        QTest::newRow("marker 6 on esID") << TargetRecorder::MainWindowTitle << "S6" << true
-                                          << QStringLiteral("不能够设置自己窗体！");
-        QTest::newRow("click without moving") << TargetRecorder::MainWindowTitle << "S1" << false
-                                              << QStringLiteral("不能够设置自己窗体！");
-        QTest::newRow("own window, other title") << "Quellry" << "S2" << false << QStringLiteral("不能够设置自己窗体！");
-        QTest::newRow("own field, other title") << "Quellry" << "S6" << true << QStringLiteral("不能够设置自己窗体！！！");
+        QTest::newRow("marker 6 on esID")
+            << TargetRecorder::MainWindowTitle << "S6" << true << QStringLiteral("不能够设置自己窗体！");
+        QTest::newRow("click without moving")
+            << TargetRecorder::MainWindowTitle << "S1" << false << QStringLiteral("不能够设置自己窗体！");
+        QTest::newRow("own window, other title") << "Quellry"
+                                                 << "S2" << false << QStringLiteral("不能够设置自己窗体！");
+        QTest::newRow("own field, other title") << "Quellry"
+                                                << "S6" << true << QStringLiteral("不能够设置自己窗体！！！");
     }
     void refusedDrops()
     {
@@ -182,7 +185,7 @@ private slots:
     {
         const QString blocker = m_folder.filePath(QStringLiteral("blocker"));
         QFile(blocker).open(QIODevice::WriteOnly);
-        ProgramFolder::setPath(blocker);  // a file, not a folder: nothing can be written below it
+        ProgramFolder::setPath(blocker); // a file, not a folder: nothing can be written below it
         TargetRecorder recorder(*m_desktop, m_settings);
         QString error;
         QVERIFY(!recorder.SpeedButton3Click(TargetRecorder::SetTargetsCaption, &error));
@@ -191,6 +194,43 @@ private slots:
         QVERIFY(recorder.SpeedButton3Click(TargetRecorder::SaveTargetsCaption, &error));
         QVERIFY(!error.isEmpty());
         ProgramFolder::setPath(m_folder.path());
+    }
+
+    // Our own windows lie over the desktop the platform layer sees: a drop on the main window is
+    // refused even where the platform would find another application's box behind it, and a fill
+    // whose point lies under our window gives our window nothing.
+    void ownWindowsOverTheDesktop()
+    {
+        // The offscreen screen is 800 x 600: a second counter application inside it, under our window.
+        const WindowId behind =
+            m_desktop->addWindow(gbk(QStringLiteral("后台程序")), "Form", QRect(150, 100, 400, 300));
+        const WindowId box = m_desktop->addWindow("", "Edit", QRect(60, 60, 100, 20), behind);
+        QWidget mainWindow;
+        mainWindow.setWindowTitle(TargetRecorder::MainWindowTitle);
+        mainWindow.setGeometry(200, 150, 300, 200);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        OwnWindowsOverlay desktop(*m_desktop);
+        TargetRecorder recorder(desktop, m_settings);
+        recorder.setMainWindow(desktop.idOf(&mainWindow));
+        const QPoint onBox(215, 165);
+        QVERIFY(mainWindow.frameGeometry().contains(onBox));
+        QCOMPARE(m_desktop->windowAt(onBox), box);
+
+        QCOMPARE(recorder.S1MouseUp(QStringLiteral("S1"), onBox), 1);
+        QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("不能够设置自己窗体！")});
+        QCOMPARE(m_settings.Targets[0].CanFill, false);
+
+        // Elsewhere the platform's windows are found as before.
+        QCOMPARE(recorder.S1MouseUp(QStringLiteral("S6"), QPoint(870, 170)), 6);
+        QCOMPARE(m_settings.Targets[5].ProgramName, gbk(CounterTitle));
+
+        m_settings.Targets[0] = setTarget(QStringLiteral("后台程序"), 60, 60);
+        TargetFiller filler(desktop, m_settings);
+        QVERIFY(!filler.FillOneTarget(1, "NAME"));
+        QVERIFY(filler.FillOneTarget(6, "ID"));
+        QCOMPARE(m_desktop->textsSet.size(), 1);
+        QCOMPARE(mainWindow.windowTitle(), TargetRecorder::MainWindowTitle);
     }
 
     void markers()
@@ -218,7 +258,7 @@ private slots:
         TargetMarker* m = markers[0];
         m->show();
         QSignalSpy dropped(m, &TargetMarker::dropped);
-        const QPoint far(250, 150);  // in marker coordinates, well outside it
+        const QPoint far(250, 150); // in marker coordinates, well outside it
 
         // Left button: the release is the marker's wherever the pointer is.
         QTest::mousePress(m, Qt::LeftButton, {}, QPoint(5, 5));
@@ -240,14 +280,25 @@ private slots:
     void sourcesPerKind_data()
     {
         QTest::addColumn<bool>("foreigner");
-        QTest::addColumn<QStringList>("expected");  // per slot; "-" left alone
-        QTest::newRow("resident") << false
-                                  << QStringList{"张三", "男", "汉", "1996-11-24", "北京市", "110101199611240012",
-                                                 "公安局", "2015.05.25", "2025.05.25", "新址", "GL", "SN", "DN"};
-        QTest::newRow("foreigner") << true
-                                   << QStringList{"ZHANG, SAN", "女/F", "-", "1996.11.24", "-", "CAN110096112401",
-                                                  "公安部/Ministry of Public Securty", "2015.05.25", "2025.05.25",
-                                                  "-", "GL", "SN", "DN"};
+        QTest::addColumn<QStringList>("expected"); // per slot; "-" left alone
+        QTest::newRow("resident") << false << QStringList{"张三",       "男",         "汉",
+                                                          "1996-11-24", "北京市",     "110101199611240012",
+                                                          "公安局",     "2015.05.25", "2025.05.25",
+                                                          "新址",       "GL",         "SN",
+                                                          "DN"};
+        QTest::newRow("foreigner") << true << QStringList{"ZHANG, SAN",
+                                                          "女/F",
+                                                          "-",
+                                                          "1996.11.24",
+                                                          "-",
+                                                          "CAN110096112401",
+                                                          "公安部/Ministry of Public Securty",
+                                                          "2015.05.25",
+                                                          "2025.05.25",
+                                                          "-",
+                                                          "GL",
+                                                          "SN",
+                                                          "DN"};
     }
     void sourcesPerKind()
     {
@@ -291,7 +342,7 @@ private slots:
     // Unset slots, titles no window carries and empty titles are skipped; the rest still filled.
     void skippedTargets()
     {
-        m_settings.Targets[0] = setTarget(CounterTitle.toUpper(), 10, 30);  // letter case ignored
+        m_settings.Targets[0] = setTarget(CounterTitle.toUpper(), 10, 30); // letter case ignored
         m_settings.Targets[1] = setTarget(QStringLiteral("已关闭的程序"), 10, 30);
         m_settings.Targets[2] = setTarget(QString(), 0, 0);
         m_settings.Targets[3] = setTarget(CounterTitle, 10, 30);
