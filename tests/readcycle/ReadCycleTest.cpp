@@ -1,0 +1,445 @@
+// The read cycle against a scripted reader and decoder, with a recording display; no widgets.
+#include "CardBlocks.h"
+#include "FakeDialogs.h"
+#include "Gbk.h"
+#include "ProgramFolder.h"
+#include "ReadCycle.h"
+#include "ScriptedReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+class RecordingView final : public CardView {
+public:
+    void setStatus(const QString& text) override { statuses.append(text); }
+    void clearCard(bool foreignerToo) override { clears.append(foreignerToo); }
+    void showReadTime(const QString& text) override { readTime = text; }
+    void alert() override { ++alerts; }
+    void showResidentCard(const StrInfo& info, const ResidentCard::Texts& texts) override
+    {
+        resident.append(info);
+        residentTexts.append(texts);
+    }
+    void showForeignerCard(const ForeignerInfo& info) override { foreigner.append(info); }
+    void fillTargets(bool foreignerCard) override { fills.append(foreignerCard); }
+    bool showPhoto(const QString& bmpFile, bool foreignerCard) override
+    {
+        photoFiles.append(bmpFile);
+        photoForeigner.append(foreignerCard);
+        return QFile::exists(bmpFile);
+    }
+    void photoShown() override { ++photosShown; }
+    void stopPolling() override { ++pollingStopped; }
+
+    QStringList statuses;
+    QList<bool> clears;
+    QString readTime;
+    int alerts = 0;
+    QList<StrInfo> resident;
+    QList<ResidentCard::Texts> residentTexts;
+    QList<ForeignerInfo> foreigner;
+    QList<bool> fills;
+    QStringList photoFiles;
+    QList<bool> photoForeigner;
+    int photosShown = 0;
+    int pollingStopped = 0;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+class ReadCycleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void residentCardReadShownAndFiled();
+    void photoDecodedWithPortClosedAroundIt_data();
+    void photoDecodedWithPortClosedAroundIt();
+    void decoderResultsReported_data();
+    void decoderResultsReported();
+    void textLengthOtherThan256GivesEmptyFaultyCard();
+    void foreignerCardGoesToItsOwnView();
+    void dataFolderThatCannotBeMadeEndsCycleSilently();
+    void unusableCardNumberWritesNoRawFile();
+    void wltFileThatCannotBeWrittenIsReported();
+    void continuousReading_data();
+    void continuousReading();
+    void readerDeclaredGoneAfterUnansweredFinds_data();
+    void readerDeclaredGoneAfterUnansweredFinds();
+    void linkTroubleWithSecurityModuleAnsweringCountsAsFound();
+    void selectAndReadFailures();
+    void fingerprintLengths_data();
+    void fingerprintLengths();
+    void autoFillOnlyForSoundCards();
+
+private:
+    QString dataFile(const QString& name) const { return m_dir->filePath(QStringLiteral("Data/") + name); }
+    int cycle() { return m_cycle->ReadCardOnce(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedReader> m_reader;
+    std::unique_ptr<ScriptedPhotoDecoder> m_decoder;
+    std::unique_ptr<ReaderCommand> m_command;
+    std::unique_ptr<RecordingView> m_view;
+    std::unique_ptr<ReadCycle> m_cycle;
+    std::unique_ptr<FakeDialogs> m_dialogs;
+};
+
+void ReadCycleTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    ProgramFolder::setPath(m_dir->path());
+    m_dialogs = std::make_unique<FakeDialogs>();
+    m_reader = std::make_unique<ScriptedReader>();
+    m_reader->setDefault(ScriptedReader::StartFindIdCard, 159);
+    m_reader->setCard(CardBlocks::residentBlock(), CardBlocks::photo());
+    m_decoder = std::make_unique<ScriptedPhotoDecoder>();
+    m_command = std::make_unique<ReaderCommand>(m_reader.get());
+    m_command->setPort(1001);
+    m_view = std::make_unique<RecordingView>();
+    m_cycle = std::make_unique<ReadCycle>(*m_command, *m_view);
+    m_cycle->setPhotoDecoder(m_decoder.get());
+    m_cycle->setWorkFileStem(QStringLiteral("101502123"));
+    ReadCycleOptions o;
+    o.bReadFP = false;
+    o.bContinueRead = false;
+    m_cycle->setOptions(o);
+}
+
+void ReadCycleTest::cleanup()
+{
+    m_cycle.reset();
+    m_dialogs.reset();
+    ProgramFolder::setPath(QString());
+}
+
+void ReadCycleTest::residentCardReadShownAndFiled()
+{
+    QCOMPARE(cycle(), int(ReadCycle::Read));
+    QCOMPARE(m_reader->functions().mid(0, 3),
+             (QList<ScriptedReader::Function>{ScriptedReader::StartFindIdCard, ScriptedReader::SelectIdCard,
+                                              ScriptedReader::ReadBaseMsg}));
+    QCOMPARE(m_view->statuses, QStringList{QStringLiteral("正在读卡...")});
+    QCOMPARE(m_view->clears, QList<bool>{true});
+    QCOMPARE(m_view->alerts, 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d\\d$")).match(m_view->readTime).hasMatch());
+
+    QCOMPARE(m_view->resident.size(), 1);
+    const StrInfo& info = m_view->resident.first();
+    QCOMPARE(Gbk::toUnicode(info.name), QStringLiteral("张伟"));
+    QCOMPARE(info.birth, QByteArray("1990-03-07"));
+    QCOMPARE(info.id, QByteArray("11010119900307002X"));
+    QCOMPARE(Gbk::toUnicode(m_view->residentTexts.first().nation), QStringLiteral("汉族"));
+    QVERIFY(!m_cycle->CardDataFaulty);
+    QVERIFY(m_dialogs->shown.isEmpty());
+
+    // The frame laid out as the reader's own: lengths big-endian, then the text block.
+    const unsigned char* frame = m_cycle->frame();
+    QCOMPARE(int(frame[10]) << 8 | frame[11], 256);
+    QCOMPARE(int(frame[12]) << 8 | frame[13], 1024);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(frame + 14), 256), CardBlocks::residentBlock());
+
+    // Raw data, working files and fixed-name copies.
+    const QByteArray id2 = fileBytes(dataFile(QStringLiteral("11010119900307002X.id2")));
+    QCOMPARE(id2.size(), 1280);
+    QCOMPARE(id2.left(256), CardBlocks::residentBlock());
+    QCOMPARE(id2.mid(256), CardBlocks::photo());
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("101502123.wlt"))), CardBlocks::photo());
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("a.wlt"))), CardBlocks::photo());
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("b.bmp"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("101502123.bmp"))));
+    const QImage jpeg(m_dir->filePath(QStringLiteral("101502123.jpg")), "JPG");
+    QCOMPARE(jpeg.size(), QSize(102, 126));
+    QCOMPARE(m_view->photoForeigner, QList<bool>{false});
+    QCOMPARE(m_view->photosShown, 1);
+}
+
+void ReadCycleTest::photoDecodedWithPortClosedAroundIt_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("linkKind");
+    QTest::newRow("USB") << 1001 << 2;
+    QTest::newRow("serial") << 3 << 1;
+    QTest::newRow("serial above 16") << 1000 << 1;
+}
+
+void ReadCycleTest::photoDecodedWithPortClosedAroundIt()
+{
+    QFETCH(int, port);
+    QFETCH(int, linkKind);
+    m_command->setPort(port);
+    QCOMPARE(cycle(), 1);
+    const QList<ScriptedReader::Function> f = m_reader->functions();
+    QCOMPARE(f.mid(f.size() - 2),
+             (QList<ScriptedReader::Function>{ScriptedReader::ClosePort, ScriptedReader::OpenPort}));
+    QCOMPARE(m_decoder->calls.size(), 1);
+    QCOMPARE(m_decoder->calls.first().linkKind, linkKind);
+    QCOMPARE(QString::fromLocal8Bit(m_decoder->calls.first().path), m_dir->filePath(QStringLiteral("101502123.wlt")));
+    QCOMPARE(m_decoder->calls.first().input, CardBlocks::photo());
+}
+
+void ReadCycleTest::decoderResultsReported_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("0") << 0 << QStringLiteral("调用sdtapi.dll错误");
+    QTest::newRow("-1") << -1 << QStringLiteral("相片解码错误");
+    QTest::newRow("-2") << -2 << QStringLiteral("wlt文件后缀错误");
+    QTest::newRow("-3") << -3 << QStringLiteral("wlt文件打开错误");
+    QTest::newRow("-4") << -4 << QStringLiteral("wlt文件格式错误");
+    QTest::newRow("-6") << -6 << QStringLiteral("设备连接错误");
+    QTest::newRow("-5 silent") << -5 << QString();
+}
+
+void ReadCycleTest::decoderResultsReported()
+{
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    m_decoder->results.enqueue(result);
+    QCOMPARE(cycle(), 1);  // a photo that fails never changes the result
+    if (message.isEmpty()) {
+        QVERIFY(m_dialogs->shown.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs->texts(), QStringList{message});
+        QCOMPARE(m_dialogs->shown.first().caption, QStringLiteral("警告信息"));
+        QCOMPARE(m_dialogs->shown.first().icon, Dialogs::Icon::Warning);
+    }
+    QCOMPARE(m_view->photosShown, 0);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("101502123.jpg"))));
+    QVERIFY(QFile::exists(dataFile(QStringLiteral("11010119900307002X.id2"))));
+}
+
+void ReadCycleTest::textLengthOtherThan256GivesEmptyFaultyCard()
+{
+    m_reader->setCard(CardBlocks::residentBlock().left(255), CardBlocks::photo());
+    QCOMPARE(cycle(), 1);
+    QVERIFY(m_cycle->CardDataFaulty);
+    QCOMPARE(m_view->resident.size(), 1);
+    QVERIFY(m_view->resident.first().name.isEmpty());
+    QVERIFY(m_view->resident.first().id.isEmpty());
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("卡数据有错，部分数据为空，请检查！")});
+    QCOMPARE(m_dialogs->shown.first().icon, Dialogs::Icon::Error);
+    for (int i = 10; i < ReaderCommand::FrameSize; ++i)
+        QCOMPARE(int(m_cycle->frame()[i]), 0);
+    // No card number: no stray ".id2" in Data/; the photo is still decoded.
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("Data"))).entryList(QDir::Files), QStringList());
+    QCOMPARE(m_view->photosShown, 1);
+}
+
+void ReadCycleTest::foreignerCardGoesToItsOwnView()
+{
+    m_reader->setCard(CardBlocks::foreignerBlock(), CardBlocks::photo());
+    QCOMPARE(cycle(), 1);
+    QVERIFY(m_view->resident.isEmpty());
+    QCOMPARE(m_view->foreigner.size(), 1);
+    QCOMPARE(m_view->foreigner.first().cardNumber, QByteArray("CAN110090030101"));
+    QCOMPARE(m_cycle->strInfo.birth, QByteArray("1980-01-15"));
+    QVERIFY(m_cycle->lastWasForeigner());
+    QVERIFY(QFile::exists(dataFile(QStringLiteral("CAN110090030101.id2"))));
+    QCOMPARE(m_view->photoForeigner, QList<bool>{true});
+}
+
+void ReadCycleTest::dataFolderThatCannotBeMadeEndsCycleSilently()
+{
+    QFile blocker(m_dir->filePath(QStringLiteral("Data")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QCOMPARE(cycle(), 1);
+    QVERIFY(m_decoder->calls.isEmpty());
+    QCOMPARE(m_view->photosShown, 0);
+    QVERIFY(m_dialogs->shown.isEmpty());
+
+    // Without the raw-data option the folder is not needed.
+    ReadCycleOptions o = m_cycle->options();
+    o.bSaveSrv = false;
+    m_cycle->setOptions(o);
+    QCOMPARE(cycle(), 1);
+    QCOMPARE(m_decoder->calls.size(), 1);
+}
+
+void ReadCycleTest::unusableCardNumberWritesNoRawFile()
+{
+    CardBlocks::Resident r;
+    r.number = QStringLiteral("../../escaped");
+    m_reader->setCard(CardBlocks::residentBlock(r), CardBlocks::photo());
+    QCOMPARE(cycle(), 1);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("../escaped.id2"))));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("Data"))).entryList(QDir::Files), QStringList());
+}
+
+void ReadCycleTest::wltFileThatCannotBeWrittenIsReported()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("101502123.wlt")));
+    QCOMPARE(cycle(), 1);
+    QVERIFY(m_dialogs->texts().contains(QStringLiteral("Wlt文件创建错误，请检查是否被占用！")));
+    QVERIFY(QFile::exists(dataFile(QStringLiteral("11010119900307002X.id2"))));
+}
+
+void ReadCycleTest::continuousReading_data()
+{
+    QTest::addColumn<bool>("continueRead");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void ReadCycleTest::continuousReading()
+{
+    QFETCH(bool, continueRead);
+    ReadCycleOptions o = m_cycle->options();
+    o.bContinueRead = continueRead;
+    m_cycle->setOptions(o);
+    QCOMPARE(cycle(), 1);
+    QVERIFY(m_command->cardStillOn());
+    m_reader->clearCalls();
+    m_view->clears.clear();
+    QCOMPARE(cycle(), 1);
+    QCOMPARE(cycle(), 1);
+    const int finds = m_reader->count(ScriptedReader::StartFindIdCard);
+    const int selects = m_reader->count(ScriptedReader::SelectIdCard);
+    QCOMPARE(m_reader->count(ScriptedReader::ReadBaseMsg), 2);
+    QCOMPARE(finds, continueRead ? 0 : 2);
+    QCOMPARE(selects, continueRead ? 0 : 2);
+    // The continuous read clears the resident display only.
+    QCOMPARE(m_view->clears, (QList<bool>{!continueRead, !continueRead}));
+
+    // A failed continuous read falls back to find and select.
+    m_reader->clearCalls();
+    m_reader->queue(ScriptedReader::ReadBaseMsg, 65);
+    if (continueRead) {
+        m_reader->queue(ScriptedReader::StartFindIdCard, 128);
+        QCOMPARE(cycle(), int(ReadCycle::NoCard));
+        QVERIFY(!m_command->cardStillOn());
+        QCOMPARE(m_reader->functions(), (QList<ScriptedReader::Function>{ScriptedReader::ReadBaseMsg,
+                                                                         ScriptedReader::StartFindIdCard}));
+    }
+}
+
+void ReadCycleTest::readerDeclaredGoneAfterUnansweredFinds_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("goneAt");  // 0: never
+    QTest::newRow("USB") << 1001 << 15;
+    QTest::newRow("serial 1") << 1 << 3;
+    QTest::newRow("serial 16") << 16 << 3;
+    QTest::newRow("serial 17") << 17 << 0;
+    QTest::newRow("serial 1000") << 1000 << 0;
+}
+
+void ReadCycleTest::readerDeclaredGoneAfterUnansweredFinds()
+{
+    QFETCH(int, port);
+    QFETCH(int, goneAt);
+    m_command->setPort(port);
+    m_reader->setDefault(ScriptedReader::StartFindIdCard, 1);  // link trouble ...
+    m_reader->setDefault(ScriptedReader::GetSamStatus, 1);     // ... and no security module
+    for (int n = 1; n <= 20; ++n) {
+        const int r = cycle();
+        if (n == goneAt) {
+            QCOMPARE(r, int(ReadCycle::ReaderGone));
+            QCOMPARE(m_view->pollingStopped, 1);
+            break;
+        }
+        QCOMPARE(r, int(ReadCycle::NoCard));
+        QCOMPARE(m_view->pollingStopped, 0);
+    }
+    QCOMPARE(m_cycle->absentCount(), goneAt ? goneAt : 20);
+
+    // A found card resets the count.
+    m_reader->setDefault(ScriptedReader::StartFindIdCard, 159);
+    QCOMPARE(cycle(), 1);
+    QCOMPARE(m_cycle->absentCount(), 0);
+}
+
+void ReadCycleTest::linkTroubleWithSecurityModuleAnsweringCountsAsFound()
+{
+    m_reader->queue(ScriptedReader::StartFindIdCard, 2);
+    m_reader->queue(ScriptedReader::SelectIdCard, 1);
+    QCOMPARE(cycle(), int(ReadCycle::SelectFailed));
+    QCOMPARE(m_reader->functions(),
+             (QList<ScriptedReader::Function>{ScriptedReader::StartFindIdCard, ScriptedReader::GetSamStatus,
+                                              ScriptedReader::SelectIdCard}));
+    QCOMPARE(m_cycle->absentCount(), 0);
+    m_reader->queue(ScriptedReader::StartFindIdCard, 3);
+    QCOMPARE(cycle(), 1);
+}
+
+void ReadCycleTest::selectAndReadFailures()
+{
+    m_reader->queue(ScriptedReader::SelectIdCard, 0);
+    QCOMPARE(cycle(), int(ReadCycle::SelectFailed));
+    m_reader->queue(ScriptedReader::ReadBaseMsg, 65);
+    QCOMPARE(cycle(), int(ReadCycle::ReadFailed));
+    QVERIFY(!m_command->cardStillOn());
+    m_reader->setDefault(ScriptedReader::StartFindIdCard, 128);
+    QCOMPARE(cycle(), int(ReadCycle::NoCard));
+    QCOMPARE(m_view->alerts, 0);
+    QVERIFY(m_view->resident.isEmpty());
+}
+
+void ReadCycleTest::fingerprintLengths_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("fgFiles");
+    QTest::newRow("none") << 0 << 3 << false;
+    QTest::newRow("one byte") << 1 << 3 << true;
+    QTest::newRow("two records") << 1024 << 2 << true;
+    QTest::newRow("1280") << 1280 << 2 << false;
+}
+
+void ReadCycleTest::fingerprintLengths()
+{
+    QFETCH(int, length);
+    QFETCH(int, result);
+    QFETCH(bool, fgFiles);
+    QByteArray fp(length, '\0');
+    for (int i = 0; i < length; ++i)
+        fp[i] = char(1 + i % 250);
+    m_reader->setCard(CardBlocks::residentBlock(), CardBlocks::photo(), fp);
+    ReadCycleOptions o = m_cycle->options();
+    o.bReadFP = true;
+    m_cycle->setOptions(o);
+    QCOMPARE(cycle(), result);
+    QCOMPARE(m_reader->count(ScriptedReader::ReadBaseFpMsg), 1);
+    QCOMPARE(m_reader->count(ScriptedReader::ReadBaseMsg), 0);
+    const QByteArray id2 = fileBytes(dataFile(QStringLiteral("11010119900307002X.id2")));
+    QCOMPARE(id2.size(), 1280 + length);
+    QCOMPARE(id2.mid(1280), fp);
+    QCOMPARE(QFile::exists(dataFile(QStringLiteral("11010119900307002X_1.fg"))), fgFiles);
+    QCOMPARE(QFile::exists(dataFile(QStringLiteral("11010119900307002X_2.fg"))), fgFiles);
+    if (fgFiles) {
+        QByteArray padded = fp;
+        padded.append(QByteArray(1024 - qMin(1024, int(padded.size())), '\0'));
+        QCOMPARE(fileBytes(dataFile(QStringLiteral("11010119900307002X_1.fg"))), padded.left(512));
+        QCOMPARE(fileBytes(dataFile(QStringLiteral("11010119900307002X_2.fg"))), padded.mid(512, 512));
+    }
+}
+
+void ReadCycleTest::autoFillOnlyForSoundCards()
+{
+    ReadCycleOptions o = m_cycle->options();
+    o.AutoFill = true;
+    m_cycle->setOptions(o);
+    QCOMPARE(cycle(), 1);
+    m_reader->setCard(CardBlocks::foreignerBlock(), CardBlocks::photo());
+    QCOMPARE(cycle(), 1);
+    CardBlocks::Resident faulty;
+    faulty.address.clear();
+    m_reader->setCard(CardBlocks::residentBlock(faulty), CardBlocks::photo());
+    QCOMPARE(cycle(), 1);
+    QVERIFY(m_cycle->CardDataFaulty);
+    QCOMPARE(m_view->fills, (QList<bool>{false, true}));
+}
+
+QTEST_GUILESS_MAIN(ReadCycleTest)
+#include "ReadCycleTest.moc"
