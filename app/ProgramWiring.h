@@ -1,8 +1,14 @@
 #pragma once
+#include "CardStore.h"
 
 class TForm1;
 
+// What the main window owns besides its controls: the database connection.
+struct ProgramRooms {
+    CardStore store;
+};
+
 // Connects the main window to the rooms around it as they exist in this build: the alert, the
-// nationality library, the region lookup, the database, fill, tray, fingerprint and reports.
-// A room that is not there leaves its step doing nothing.
-void WireProgramRooms(TForm1& form);
+// nationality library, the database with its region table. Rooms that are not wired leave their
+// step doing nothing (see TForm1::Hooks).
+void WireProgramRooms(TForm1& form, ProgramRooms& rooms);

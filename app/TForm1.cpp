@@ -835,6 +835,18 @@ QString TForm1::statusText() const
     return findChild<QLabel*>(QStringLiteral("txtCard"))->text();
 }
 
+QString TForm1::shownText(const char* objectName) const
+{
+    const QObject* o = findChild<QObject*>(QLatin1String(objectName));
+    if (const auto* e = qobject_cast<const QLineEdit*>(o))
+        return e->text();
+    if (const auto* m = qobject_cast<const QPlainTextEdit*>(o))
+        return m->toPlainText();
+    if (const auto* l = qobject_cast<const QLabel*>(o))
+        return l->text();
+    return {};
+}
+
 void TForm1::setStatus(const QString& text)
 {
     auto* status = findChild<QLabel*>(QStringLiteral("txtCard"));

@@ -98,6 +98,8 @@ public:
     QTimer* timer() const { return m_timer; }
     const DpiScale& scale() const { return m_scale; }
     QString statusText() const;
+    /// The text a card field or label of the window shows.
+    QString shownText(const char* objectName) const;
 
     // CardView
     void setStatus(const QString& text) override;

@@ -28,10 +28,11 @@ int main(int argc, char** argv)
     if (!OutsideLibraries::bind(&libraries, &error))
         ShowGeneralError(error);  // the discovery then reports the missing reader as usual
 
+    ProgramRooms rooms;
     // The windows, created once in this order and living until the program ends.
     TForm1 form(libraries.reader.get(), libraries.photoDecoder.get());
     QtDialogs::setOwner(&form);
-    WireProgramRooms(form);
+    WireProgramRooms(form, rooms);
     // Query window TFreport, criteria TFDlgSee, baud rate TFComSet, setup TFSetup and backup
     // list TBakSee are created here, in this order, when their rooms are built.
     RunGuarded([&] { form.FormCreate(); });
