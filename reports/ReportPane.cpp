@@ -208,7 +208,10 @@ void ReportPane::Timer1Timer()
 
 void ReportPane::PrepareReport()
 {
+    m_discardPreparation = false;
     m_prepared = m_report.PrepareReport();
+    if (m_discardPreparation)
+        m_prepared.clear();  // the fill refused this row: the preview stays empty
     ++m_preparations;
     m_preview->updatePreview();
     emit prepared();
@@ -245,6 +248,7 @@ void ReportPane::fillHolder()
     if (foreignerRow()) {
         warnForeigner();
         ClearPreview();
+        m_discardPreparation = true;
         return;
     }
     HolderRecord record;

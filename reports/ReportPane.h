@@ -100,6 +100,7 @@ private:
     int m_reportDialogKind = 0;
     int m_timerTag = 0;
     int m_preparations = 0;
+    bool m_discardPreparation = false;
     QTimer m_timer;
 
     QPrinter* m_printer = nullptr;

@@ -26,3 +26,22 @@ private slots:
     void pdfHoldsTheTexts();
     void framesLandInsideMargins();
 };
+
+class ReportFillTest : public QObject {
+    Q_OBJECT
+private slots:
+    void splitAddressChunks_data();
+    void splitAddressChunks();
+    void statistics_data();
+    void statistics();
+    void holderFill();
+    void gate_data();
+    void gate();
+    void foreignerRows();
+    void templateChoice_data();
+    void templateChoice();
+    void delayedRefresh();
+    void zoomAndButtons();
+    void saveOpenAndExport();
+    void automaticPrint();
+};

@@ -11,5 +11,7 @@ int main(int argc, char** argv)
     failed += QTest::qExec(&cardFaces, argc, argv);
     ReportEngineTest engine;
     failed += QTest::qExec(&engine, argc, argv);
+    ReportFillTest fill;
+    failed += QTest::qExec(&fill, argc, argv);
     return failed;
 }
