@@ -7,7 +7,11 @@
 
 /// Target setting without widgets: the mode switch of the button "设置目标" / "保存设置" and the
 /// recording of a marker dropped on an input box. The main window feeds it the marker's name and
-/// the pointer position; messages go through Dialogs.
+/// the pointer position; messages go through Dialogs. The main window's side, in short:
+///   platform = createPlatformWindowSystem(); windows = OwnWindowsOverlay(*platform);
+///   recorder = TargetRecorder(windows, settings); recorder.setMainWindow(windows.idOf(this));
+///   each TargetMarker's dropped(name, pos) -> recorder.S1MouseUp(name, pos);
+///   filling through TargetFiller(windows, settings).
 class TargetRecorder {
 public:
     static constexpr int SlotCount = 13;
