@@ -225,7 +225,7 @@ void ReportPane::ClearPreview()
 
 void ReportPane::frxReport1BeginDoc()
 {
-    if (!(m_host.isActiveWindow() || m_autoPrinting) || m_host.photoExportRunning())
+    if (!(m_host.isActiveWindow() || m_host.autoPrinting()) || m_host.photoExportRunning())
         return;
     m_reportCardNum = m_host.shownCardNumber();
     if (checkedTemplate() == u"N7")

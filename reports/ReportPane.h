@@ -17,6 +17,7 @@ class QToolButton;
 // What the report side needs of the query window. Every member has a harmless default.
 struct ReportHost {
     std::function<bool()> isActiveWindow = [] { return false; };
+    std::function<bool()> autoPrinting = [] { return false; };  // the main window's AutoPrinting
     std::function<bool()> photoExportRunning = [] { return false; };
     std::function<QString()> shownCardNumber = [] { return QString(); };    // the detail panel's sIDNumber
     std::function<QString()> currentEnglishName = [] { return QString(); };  // of the holder grid's row
@@ -60,8 +61,6 @@ public:
     // pause, switch the print dialog off for good, print.
     void PrintAutomatically();
 
-    bool AutoPrinting() const { return m_autoPrinting; }
-    void setAutoPrinting(bool on) { m_autoPrinting = on; }
     int ReportDialogKind() const { return m_reportDialogKind; }
     QString ReportTemplatePath() const { return m_reportTemplatePath; }
     QString ReportCardNum() const { return m_reportCardNum; }
@@ -96,7 +95,6 @@ private:
     QList<ReportPage> m_prepared;
     QString m_reportTemplatePath;
     QString m_reportCardNum;
-    bool m_autoPrinting = false;
     int m_reportDialogKind = 0;
     int m_timerTag = 0;
     int m_preparations = 0;

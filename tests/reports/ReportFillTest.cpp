@@ -1,3 +1,4 @@
+#include "AutoPrint.h"
 #include "Clock.h"
 #include "FakeDialogs.h"
 #include "ProgramFolder.h"
@@ -32,6 +33,7 @@ struct Fixture {
 
     bool active = true;
     bool photoExport = false;
+    bool autoPrinting = false;
     QString cardNum;
     QString englishName;
     QDateTime lastScroll;
@@ -75,6 +77,7 @@ struct Fixture {
         ReportHost host;
         host.isActiveWindow = [this] { return active; };
         host.photoExportRunning = [this] { return photoExport; };
+        host.autoPrinting = [this] { return autoPrinting; };
         host.shownCardNumber = [this] { return cardNum; };
         host.currentEnglishName = [this] { return englishName; };
         host.lastScrollTime = [this] { return lastScroll; };
@@ -276,7 +279,7 @@ void ReportFillTest::gate()
     f.active = active;
     f.photoExport = photoExport;
     f.cardNum = QStringLiteral("A1");
-    pane.setAutoPrinting(autoPrinting);
+    f.autoPrinting = autoPrinting;
     pane.PrepareReport();
     QCOMPARE(f.prepared(QStringLiteral("Text_Name")), filled ? QStringLiteral("王五") : QString());
 }
@@ -465,9 +468,9 @@ void ReportFillTest::automaticPrint()
     pane.ToolButton5Click();
     QCOMPARE(f.prints, QList<bool>{true});  // the print dialog, until an automatic print
 
-    pane.setAutoPrinting(true);
+    f.autoPrinting = true;
     pane.PrintAutomatically();
-    pane.setAutoPrinting(false);
+    f.autoPrinting = false;
     QCOMPARE(f.prints, (QList<bool>{true, false}));
     QCOMPARE(f.prepared(QStringLiteral("Text_Name")), QStringLiteral("王五"));
     QCOMPARE(f.pause.pauses.last(), 300);
@@ -476,4 +479,51 @@ void ReportFillTest::automaticPrint()
     QCOMPARE(f.prints, (QList<bool>{true, false, false}));
     QCOMPARE(f.dialogKinds, (QList<int>{5, 0, 5}));
     QCOMPARE(pane.ReportDialogKind(), 0);
+}
+
+void ReportFillTest::automaticPrintHandler_data()
+{
+    QTest::addColumn<bool>("foreigner");
+    QTest::addColumn<QString>("cardNumber");
+    QTest::addColumn<int>("prints");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("resident") << false << "a1" << 1 << QString();
+    QTest::newRow("foreigner") << true << "USA110079120101" << 0 << "外国人居留证暂不支持打印";
+    QTest::newRow("no stored row") << false << "B2" << 0 << QString();
+}
+
+void ReportFillTest::automaticPrintHandler()
+{
+    QFETCH(bool, foreigner);
+    QFETCH(QString, cardNumber);
+    QFETCH(int, prints);
+    QFETCH(QString, status);
+    Fixture f;
+    f.addHolder(QStringLiteral("A1"), QStringLiteral("王五"));
+    f.addCheck(QStringLiteral("A1"), QStringLiteral("2026-02-01 10:00:00"));
+    ReportPane& pane = f.makePane();
+    f.active = false;
+
+    QString statusText;
+    QStringList moves;
+    AutoPrint::Steps steps;
+    steps.lastCardForeigner = [&] { return foreigner; };
+    steps.setStatusText = [&](const QString& text) { statusText = text; };
+    steps.cardNumber = [&] { return cardNumber; };
+    steps.moveToHolder = [&](const QString& number) {
+        moves.append(number);
+        if (number.compare(QStringLiteral("A1"), Qt::CaseInsensitive) != 0)
+            return false;
+        f.cardNum = QStringLiteral("A1");  // the row handler shows the holder in the detail panel
+        return true;
+    };
+    steps.setAutoPrinting = [&](bool on) { f.autoPrinting = on; };
+    f.autoPrinting = true;  // set by the polling loop before it posts the message
+    AutoPrint::handle(pane, AutoPrint::WParam, steps);
+    QCOMPARE(f.prints.size(), prints);
+    QCOMPARE(statusText, status);
+    QVERIFY(!f.autoPrinting);
+    QCOMPARE(moves.isEmpty(), foreigner);
+    if (prints)
+        QCOMPARE(f.prepared(QStringLiteral("Text_Name")), QStringLiteral("王五"));
 }

@@ -44,4 +44,6 @@ private slots:
     void zoomAndButtons();
     void saveOpenAndExport();
     void automaticPrint();
+    void automaticPrintHandler_data();
+    void automaticPrintHandler();
 };

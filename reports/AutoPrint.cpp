@@ -1,0 +1,25 @@
+#include "AutoPrint.h"
+
+#include "ReportPane.h"
+
+namespace AutoPrint {
+
+void handle(ReportPane& pane, int wParam, const Steps& steps)
+{
+    struct ClearFlag {
+        const Steps& steps;
+        ~ClearFlag() { steps.setAutoPrinting(false); }
+    } clearFlag{steps};
+
+    if (steps.lastCardForeigner()) {
+        steps.setStatusText(QStringLiteral("外国人居留证暂不支持打印"));
+        return;
+    }
+    if (wParam != WParam)
+        return;
+    if (!steps.moveToHolder(steps.cardNumber()))
+        return;  // no stored holder with that number: nothing to print
+    pane.PrintAutomatically();
+}
+
+}  // namespace AutoPrint
