@@ -384,6 +384,11 @@ void TForm1::buildControls()
         a->setObjectName(QLatin1String(it.name));
     }
     connect(m_pop1->findChild<QAction*>(QStringLiteral("aaa1")), &QAction::triggered, b4, &QPushButton::click);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
