@@ -79,6 +79,23 @@ bool VirtualReader::refresh()
     return true;
 }
 
+int32_t VirtualReader::linkState(int32_t port)
+{
+    if (!refresh() || !portOpen(port))
+        return PortInvalid;
+    return m_state.unplugged ? NoAnswer : Success;
+}
+
+int32_t VirtualReader::serialLinkState(int32_t port)
+{
+    // The baud functions reach the module by themselves: the port need not be open.
+    if (!refresh() || port != m_state.ini.port)
+        return PortInvalid;
+    if (m_state.unplugged)
+        return NoAnswer;
+    return serialReader() ? Success : SerialUnusable;
+}
+
 bool VirtualReader::currentDeckCard(CardKey* key)
 {
     State& s = m_state;
@@ -170,18 +187,14 @@ int32_t VirtualReader::closePort(int32_t port)
 int32_t VirtualReader::getSamStatus(int32_t port)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refresh() || !portOpen(port))
-        return PortInvalid;
-    return m_state.unplugged ? NoAnswer : Success;
+    return linkState(port);
 }
 
 int32_t VirtualReader::startFindIdCard(int32_t port, unsigned char* scratch)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refresh() || !portOpen(port))
-        return PortInvalid;
-    if (m_state.unplugged)
-        return NoAnswer;
+    if (const int32_t link = linkState(port); link != Success)
+        return link;
     if (scratch)
         std::memset(scratch, 0, 16);
     if (!observeCard() || m_state.halted)
@@ -193,10 +206,8 @@ int32_t VirtualReader::startFindIdCard(int32_t port, unsigned char* scratch)
 int32_t VirtualReader::selectIdCard(int32_t port, unsigned char* scratch)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refresh() || !portOpen(port))
-        return PortInvalid;
-    if (m_state.unplugged)
-        return NoAnswer;
+    if (const int32_t link = linkState(port); link != Success)
+        return link;
     if (scratch)
         std::memset(scratch, 0, 16);
     if (!observeCard() || !m_state.found || m_state.ini.failSelect)
@@ -209,10 +220,8 @@ int32_t VirtualReader::readBase(int32_t port, unsigned char* text, uint32_t* tex
                                 uint32_t* photoLen, unsigned char* fp, uint32_t* fpLen, bool withFingerprints)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refresh() || !portOpen(port))
-        return PortInvalid;
-    if (m_state.unplugged)
-        return NoAnswer;
+    if (const int32_t link = linkState(port); link != Success)
+        return link;
     if (!text || !textLen || !photo || !photoLen || (withFingerprints && (!fp || !fpLen)))
         return BadParameter;
     State& s = m_state;
@@ -239,10 +248,8 @@ int32_t VirtualReader::readBase(int32_t port, unsigned char* text, uint32_t* tex
 int32_t VirtualReader::readNewAppMsg(int32_t port, unsigned char* buffer, uint32_t* length)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refresh() || !portOpen(port))
-        return PortInvalid;
-    if (m_state.unplugged)
-        return NoAnswer;
+    if (const int32_t link = linkState(port); link != Success)
+        return link;
     if (!buffer || !length)
         return BadParameter;
     if (!observeCard())
@@ -258,10 +265,8 @@ int32_t VirtualReader::readNewAppMsg(int32_t port, unsigned char* buffer, uint32
 int32_t VirtualReader::getSamId(int32_t port, unsigned char* id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refresh() || !portOpen(port))
-        return PortInvalid;
-    if (m_state.unplugged)
-        return NoAnswer;
+    if (const int32_t link = linkState(port); link != Success)
+        return link;
     if (!id)
         return BadParameter;
     std::memcpy(id, m_state.ini.samId.data(), SamIdBytes);
@@ -271,12 +276,8 @@ int32_t VirtualReader::getSamId(int32_t port, unsigned char* id)
 int32_t VirtualReader::getComBaud(int32_t port, uint32_t* baud)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refresh() || port != m_state.ini.port)
-        return PortInvalid;
-    if (m_state.unplugged)
-        return NoAnswer;
-    if (!serialReader())
-        return SerialUnusable;
+    if (const int32_t link = serialLinkState(port); link != Success)
+        return link;
     if (!baud)
         return BadParameter;
     *baud = m_state.baud;
@@ -286,12 +287,8 @@ int32_t VirtualReader::getComBaud(int32_t port, uint32_t* baud)
 int32_t VirtualReader::setComBaud(int32_t port, uint32_t current, uint32_t wanted)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!refresh() || port != m_state.ini.port)
-        return PortInvalid;
-    if (m_state.unplugged)
-        return NoAnswer;
-    if (!serialReader())
-        return SerialUnusable;
+    if (const int32_t link = serialLinkState(port); link != Success)
+        return link;
     if (std::find(std::begin(SupportedBauds), std::end(SupportedBauds), wanted) == std::end(SupportedBauds))
         return BadParameter;
     if (current != m_state.baud)

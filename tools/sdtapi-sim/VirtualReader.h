@@ -46,6 +46,10 @@ private:
 
     // Re-reads the folder's state; false when no folder is set.
     bool refresh();
+    // Success when a folder is set, the port is open and the reader plugged; else the result to return.
+    int32_t linkState(int32_t port);
+    // The same for the baud functions: the configured port of a plugged serial reader.
+    int32_t serialLinkState(int32_t port);
     // Open, and still the port reader.ini names.
     bool portOpen(int32_t port) const { return port != 0 && port == m_state.openPort && port == m_state.ini.port; }
     bool serialReader() const { return m_state.ini.port >= 1 && m_state.ini.port <= 16; }

@@ -70,43 +70,25 @@ const std::array<float, 64>& dctBasis() // [k * 8 + n]: c(k) cos((2n + 1) k pi /
     return basis;
 }
 
-void forwardDct(const Block& in, Block* out)
+// out = M in M^T, separably: M is the DCT basis for the forward transform, its transpose for the inverse.
+void transform(const Block& in, Block* out, bool inverse)
 {
     const auto& b = dctBasis();
+    const auto m = [&](int r, int c) { return inverse ? b[c * 8 + r] : b[r * 8 + c]; };
     Block tmp{};
-    for (int y = 0; y < 8; ++y)
-        for (int u = 0; u < 8; ++u) {
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col) {
             float s = 0;
-            for (int x = 0; x < 8; ++x)
-                s += b[u * 8 + x] * in[y * 8 + x];
-            tmp[y * 8 + u] = s;
+            for (int k = 0; k < 8; ++k)
+                s += m(col, k) * in[row * 8 + k];
+            tmp[row * 8 + col] = s;
         }
-    for (int v = 0; v < 8; ++v)
-        for (int u = 0; u < 8; ++u) {
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col) {
             float s = 0;
-            for (int y = 0; y < 8; ++y)
-                s += b[v * 8 + y] * tmp[y * 8 + u];
-            (*out)[v * 8 + u] = s;
-        }
-}
-
-void inverseDct(const Block& in, Block* out)
-{
-    const auto& b = dctBasis();
-    Block tmp{};
-    for (int v = 0; v < 8; ++v)
-        for (int x = 0; x < 8; ++x) {
-            float s = 0;
-            for (int u = 0; u < 8; ++u)
-                s += b[u * 8 + x] * in[v * 8 + u];
-            tmp[v * 8 + x] = s;
-        }
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            float s = 0;
-            for (int v = 0; v < 8; ++v)
-                s += b[v * 8 + y] * tmp[v * 8 + x];
-            (*out)[y * 8 + x] = s;
+            for (int k = 0; k < 8; ++k)
+                s += m(row, k) * tmp[k * 8 + col];
+            (*out)[row * 8 + col] = s;
         }
 }
 
@@ -239,7 +221,7 @@ std::vector<Block> planeCoefficients(const Plane& p)
                 for (int x = 0; x < 8; ++x)
                     in[y * 8 + x] = p.at(bx + x, by + y) - 128.0f;
             Block out{};
-            forwardDct(in, &out);
+            transform(in, &out, false);
             blocks.push_back(out);
         }
     return blocks;
@@ -305,7 +287,7 @@ bool decodePlane(BitReader* r, int scale, bool chroma, Plane* p)
                 c[idx] = static_cast<float>(level) * quantStep(scale, chroma, idx % 8, idx / 8);
             }
             Block out{};
-            inverseDct(c, &out);
+            transform(c, &out, true);
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
                     p->at(bx + x, by + y) = out[y * 8 + x] + 128.0f;
