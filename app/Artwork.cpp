@@ -126,9 +126,9 @@ QImage Artwork::blankForeignerCard()
     const struct {
         qreal x, y;
         const char* text;
-    } captions[] = {{28, 56, "性别/Sex"},          {99, 56, "出生日期/Date of Birth"},
-                    {28, 80, "国籍/Nationality"},  {28, 106, "证件有效期/Period of Validity"},
-                    {28, 133, "签发机关/Authority"}, {28, 159, "证件号码/Card No."}};
+    } captions[] = {{28, 63, "性别/Sex"},          {99, 63, "出生日期/Date of Birth"},
+                    {28, 87, "国籍/Nationality"},  {28, 113, "证件有效期/Period of Validity"},
+                    {28, 140, "签发机关/Authority"}, {28, 166, "证件号码/Card No."}};
     for (const auto& c : captions)
         p.drawText(QPointF(c.x, c.y), QString::fromUtf8(c.text));
     p.setPen(QColor(150, 110, 90));
