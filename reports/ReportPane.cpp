@@ -213,14 +213,21 @@ void ReportPane::PrepareReport()
     if (m_discardPreparation)
         m_prepared.clear();  // the fill refused this row: the preview stays empty
     ++m_preparations;
-    m_preview->updatePreview();
+    showPrepared();
     emit prepared();
+}
+
+void ReportPane::showPrepared()
+{
+    // The preview widget always shows at least one sheet; an empty preview is no sheet at all.
+    m_preview->setHidden(m_prepared.isEmpty());
+    m_preview->updatePreview();
 }
 
 void ReportPane::ClearPreview()
 {
     m_prepared.clear();
-    m_preview->updatePreview();
+    showPrepared();
 }
 
 void ReportPane::frxReport1BeginDoc()
@@ -310,7 +317,7 @@ void ReportPane::ToolButton2Click()
             return;
         }
         m_prepared = pages;
-        m_preview->updatePreview();
+        showPrepared();
     });
 }
 
@@ -361,7 +368,7 @@ void ReportPane::ToolButton4Click()
             apply(pages[index]);
             m_report.setPages(pages);
         }
-        m_preview->updatePreview();
+        showPrepared();
     });
 }
 

@@ -82,6 +82,7 @@ signals:
 
 private:
     void buildToolBar();
+    void showPrepared();
     bool foreignerRow() const;
     void warnForeigner();
     void runDialog(int kind, const std::function<void()>& body);

@@ -238,6 +238,7 @@ void ReportFillTest::holderFill()
     QCOMPARE(f.prepared(QStringLiteral("Text_IssueDate")), QStringLiteral("2010-01-01"));
     QVERIFY(!f.preparedObject(QStringLiteral("Picture_Head"))->picture.isNull());
     QVERIFY(pane.cardPictures().bgImage_Front() != pane.cardPictures().FrontTemplate());
+    QCOMPARE(pane.frxPreview1()->pageCount(), 1);  // the preview lays out what was prepared
 
     HolderRecord record;
     record.birthDay = QStringLiteral("1990-01-02");
@@ -306,6 +307,7 @@ void ReportFillTest::foreignerRows()
     QCOMPARE(f.dialogs.shown.last().caption, QStringLiteral("警告"));
     QCOMPARE(f.dialogs.shown.last().icon, Dialogs::Icon::Warning);
     QVERIFY(pane.preparedPages().isEmpty());
+    QVERIFY(pane.frxPreview1()->isHidden());
     pane.PrepareReport();
     QCOMPARE(f.dialogs.shown.size(), 2);
     QVERIFY(pane.preparedPages().isEmpty());
@@ -315,6 +317,7 @@ void ReportFillTest::foreignerRows()
     f.englishName.clear();
     pane.PrepareReport();
     QCOMPARE(f.prepared(QStringLiteral("Text_Name")), QStringLiteral("王五"));
+    QVERIFY(!pane.frxPreview1()->isHidden());
     QCOMPARE(f.dialogs.shown.size(), 2);
 }
 
