@@ -1,7 +1,7 @@
 // Saves two different settings records in turn, forever, into the program folder given as the
 // first argument. Prints "saved" after the first save so that the killer knows a file exists.
+#include "CrashRecords.h"
 #include "ProgramFolder.h"
-#include "SettingsFile.h"
 
 #include <QCoreApplication>
 
@@ -13,12 +13,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     ProgramFolder::setPath(QString::fromLocal8Bit(argv[1]));
-    FillComponent a;
-    FillComponent b;
-    b.AutoFill = true;
-    b.ProgramName = QByteArray(3000, 'b');
-    b.Targets[4].ProgramName = "counter";
-    b.BEEP = 2;
+    const FillComponent a = crashRecordA();
+    const FillComponent b = crashRecordB();
     for (long i = 0;; ++i) {
         if (!SaveSettings(i % 2 ? b : a))
             return 1;

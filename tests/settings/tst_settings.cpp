@@ -1,3 +1,4 @@
+#include "CrashRecords.h"
 #include "DirectSettings.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
@@ -405,12 +406,8 @@ private slots:
         QByteArray seed;
         for (int i = 0; i < 40000; ++i)
             seed += "; filler line " + QByteArray::number(i) + " of the kept comments\r\n";
-        FillComponent a;
-        FillComponent b;
-        b.AutoFill = true;
-        b.ProgramName = QByteArray(3000, 'b');
-        b.Targets[4].ProgramName = "counter";
-        b.BEEP = 2;
+        const FillComponent a = crashRecordA();
+        const FillComponent b = crashRecordB();
         writeIni(seed);
         QVERIFY(SaveSettings(a));
         const QByteArray fileA = readIni();
