@@ -20,21 +20,6 @@ namespace {
 
 const QString Connection = QStringLiteral("bench");
 
-void makeSchema(QSqlDatabase& db)
-{
-    QFile schema(QStringLiteral(IDVERA_SOURCE_DIR "/store/data/schema.sql"));
-    schema.open(QIODevice::ReadOnly);
-    QString sql;
-    for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
-        if (!line.trimmed().startsWith(QStringLiteral("--")))
-            sql += line + u'\n';
-    }
-    for (const QString& statement : sql.split(u';', Qt::SkipEmptyParts)) {
-        if (!statement.trimmed().isEmpty())
-            QSqlQuery(db).exec(statement);
-    }
-}
-
 QByteArray jpegPhoto()
 {
     QImage photo(102, 126, QImage::Format_RGB32);
@@ -69,10 +54,13 @@ int main(int argc, char** argv)
     // IDVERA_BENCH_DB names a store kept between runs (made on the first run).
     const QString keep = qEnvironmentVariable("IDVERA_BENCH_DB");
     const bool reuse = !keep.isEmpty() && QFile::exists(keep);
-    db.setDatabaseName(keep.isEmpty() ? dir.filePath(QStringLiteral("qlid.mdb")) : keep);
+    const QString file = keep.isEmpty() ? dir.filePath(QStringLiteral("qlid.mdb")) : keep;
+    if (!reuse) {
+        QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file);
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    db.setDatabaseName(file);
     db.open();
-    if (!reuse)
-        makeSchema(db);
 
     // 1,000,000 holders, 2,000,000 checks; a third compared, a fifth passing.
     QElapsedTimer fillTime;

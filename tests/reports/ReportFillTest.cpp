@@ -24,7 +24,7 @@ namespace {
 const QString Connection = QStringLiteral("reports-test");
 const QDateTime Start(QDate(2026, 3, 1), QTime(9, 30, 0));
 
-// A store built from the shipped schema in a temporary program folder with the four templates.
+// A temporary program folder with the shipped store file and the four templates.
 struct Fixture {
     QTemporaryDir dir;
     FixedClock clock{Start};
@@ -49,20 +49,12 @@ struct Fixture {
         ProgramFolder::setPath(dir.path());
         for (const char* t : {"Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3", "Printefr5.fr3"})
             QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/") + QLatin1String(t), dir.filePath(QLatin1String(t)));
+        // The shipped store file, as the program finds it beside itself.
+        QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), dir.filePath(QStringLiteral("qlid.mdb")));
+        QFile(dir.filePath(QStringLiteral("qlid.mdb"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
         db.setDatabaseName(dir.filePath(QStringLiteral("qlid.mdb")));
         db.open();
-        QFile schema(QStringLiteral(IDVERA_SOURCE_DIR "/store/data/schema.sql"));
-        schema.open(QIODevice::ReadOnly);
-        QString sql;
-        for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
-            if (!line.trimmed().startsWith(QStringLiteral("--")))
-                sql += line + u'\n';
-        }
-        for (const QString& statement : sql.split(u';', Qt::SkipEmptyParts)) {
-            if (!statement.trimmed().isEmpty())
-                QSqlQuery(db).exec(statement);
-        }
     }
     ~Fixture()
     {
