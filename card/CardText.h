@@ -6,7 +6,13 @@
 namespace CardText {
 constexpr int TextBlockSize = 256;
 constexpr int CardTypeOffset = 248;
-constexpr char ForeignerCardType = 0x49;  // "I"
+constexpr char ForeignerCardType = 0x49; // "I"
+
+// Where a field lies in the text block: byte offset and length in UCS-2 code units.
+struct Field {
+    int offset;
+    int chars;
+};
 
 // A text block of exactly TextBlockSize bytes: a shorter one is padded with zero bytes, so that
 // a short read never makes a field read past the data.
@@ -14,6 +20,10 @@ QByteArray normalizedBlock(const QByteArray& block);
 
 // chars UCS-2 LE code units at byteOffset, converted to GBK, then bytes <= 32 cut from both ends.
 QByteArray decodeField(const QByteArray& block, int byteOffset, int chars);
+inline QByteArray decodeField(const QByteArray& block, Field f)
+{
+    return decodeField(block, f.offset, f.chars);
+}
 
 // Writes text's UTF-16 code units into a field of chars code units at byteOffset, padded with
 // blanks as cards are; a longer text is cut. False when it was cut. block must hold the field.
@@ -28,4 +38,4 @@ QByteArray joinDate(const QByteArray& yyyymmdd, const QByteArray& sep);
 
 // "长期", the end date of a card valid for good, in GBK.
 const QByteArray& longTerm();
-}  // namespace CardText
+} // namespace CardText

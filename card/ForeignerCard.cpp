@@ -7,33 +7,30 @@
 
 namespace ForeignerCard {
 
-namespace {
-QByteArray field(const QByteArray& block, Field f)
-{
-    return CardText::decodeField(block, f.offset, f.chars);
-}
+using CardText::decodeField;
 
+namespace {
 QByteArray endText(const QByteArray& end, const QByteArray& sep)
 {
     return end == CardText::longTerm() ? end : CardText::joinDate(end, sep);
 }
-}  // namespace
+} // namespace
 
 ForeignerInfo Decode(const QByteArray& textBlock)
 {
     const QByteArray block = CardText::normalizedBlock(textBlock);
     ForeignerInfo f;
-    f.englishName = field(block, EnglishName);
-    f.sex = field(block, Sex);
-    f.cardNumber = field(block, Number);
-    f.nationality = field(block, Nationality);
-    f.chineseName = field(block, ChineseName);
-    f.begin = field(block, Begin);
-    f.end = field(block, End);
-    f.birth = field(block, Birth);
-    f.cardVersion = field(block, CardVersion);
-    f.issuerCode = field(block, IssuerCode);
-    f.cardType = field(block, CardType);
+    f.englishName = decodeField(block, EnglishName);
+    f.sex = decodeField(block, Sex);
+    f.cardNumber = decodeField(block, Number);
+    f.nationality = decodeField(block, Nationality);
+    f.chineseName = decodeField(block, ChineseName);
+    f.begin = decodeField(block, Begin);
+    f.end = decodeField(block, End);
+    f.birth = decodeField(block, Birth);
+    f.cardVersion = decodeField(block, CardVersion);
+    f.issuerCode = decodeField(block, IssuerCode);
+    f.cardType = decodeField(block, CardType);
     return f;
 }
 
@@ -42,7 +39,7 @@ QByteArray ChineseCountryName(const QByteArray& code, const ChineseNameLookup& l
     if (!lookup)
         return {};
     std::array<char, 256> name{};
-    lookup(code.constData(), name.data());  // its result is not examined
+    lookup(code.constData(), name.data()); // its result is not examined
     // a library that leaves no terminating zero is read no further than the buffer
     return QByteArray(name.data(), qsizetype(qstrnlen(name.data(), name.size())));
 }
@@ -72,4 +69,4 @@ Texts DisplayTexts(const ForeignerInfo& f, const ChineseNameLookup& lookup)
     return t;
 }
 
-}  // namespace ForeignerCard
+} // namespace ForeignerCard

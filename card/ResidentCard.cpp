@@ -5,25 +5,19 @@
 
 namespace ResidentCard {
 
-namespace {
-QByteArray field(const QByteArray& block, Field f)
-{
-    return CardText::decodeField(block, f.offset, f.chars);
-}
-}  // namespace
+using CardText::decodeField;
 
 const std::array<QByteArray, 101>& NationNames()
 {
     static const std::array<QByteArray, 101> names = [] {
         static constexpr const char16_t* listed[] = {
-            nullptr,      u"汉族",     u"蒙古族",   u"回族",     u"藏族",     u"维吾尔族", u"苗族",
-            u"彝族",      u"壮族",     u"布依族",   u"朝鲜族",   u"满族",     u"侗族",     u"瑶族",
-            u"白族",      u"土家族",   u"哈尼族",   u"哈萨克族", u"傣族",     u"黎族",     u"傈僳族",
-            u"佤族",      u"畲族",     u"高山族",   u"拉祜族",   u"水族",     u"东乡族",   u"纳西族",
-            u"景颇族",    u"柯尔克孜族", u"土族",   u"达斡尔族", u"仫佬族",   u"羌族",     u"布朗族",
-            u"撒拉族",    u"毛南族",   u"仡佬族",   u"锡伯族",   u"阿昌族",   u"普米族",   u"塔吉克族",
-            u"怒族",      u"乌孜别克族", u"俄罗斯族", u"鄂温克族", u"德昂族", u"保安族",   u"裕固族",
-            u"京族",      u"塔塔尔族", u"独龙族",   u"鄂伦春族", u"赫哲族",   u"门巴族",   u"珞巴族",
+            nullptr,   u"汉族",     u"蒙古族",   u"回族",       u"藏族",     u"维吾尔族",   u"苗族",   u"彝族",
+            u"壮族",   u"布依族",   u"朝鲜族",   u"满族",       u"侗族",     u"瑶族",       u"白族",   u"土家族",
+            u"哈尼族", u"哈萨克族", u"傣族",     u"黎族",       u"傈僳族",   u"佤族",       u"畲族",   u"高山族",
+            u"拉祜族", u"水族",     u"东乡族",   u"纳西族",     u"景颇族",   u"柯尔克孜族", u"土族",   u"达斡尔族",
+            u"仫佬族", u"羌族",     u"布朗族",   u"撒拉族",     u"毛南族",   u"仡佬族",     u"锡伯族", u"阿昌族",
+            u"普米族", u"塔吉克族", u"怒族",     u"乌孜别克族", u"俄罗斯族", u"鄂温克族",   u"德昂族", u"保安族",
+            u"裕固族", u"京族",     u"塔塔尔族", u"独龙族",     u"鄂伦春族", u"赫哲族",     u"门巴族", u"珞巴族",
             u"基诺族"};
         std::array<QByteArray, 101> n;
         for (int code = 1; code <= 56; ++code)
@@ -57,15 +51,15 @@ bool Decode(const QByteArray& textBlock, StrInfo* info, Texts* texts)
 {
     const QByteArray block = CardText::normalizedBlock(textBlock);
     StrInfo& s = *info;
-    s.name = field(block, Name);
-    s.sex = field(block, Sex);
-    s.nation = field(block, Nation);
-    s.birth = CardText::joinDate(field(block, Birth), "-");
-    s.address = field(block, Address);
-    s.id = field(block, Number);
-    s.issuer = field(block, Issuer);
-    s.begin = CardText::joinDate(field(block, Begin), "-");
-    s.end = field(block, End);
+    s.name = decodeField(block, Name);
+    s.sex = decodeField(block, Sex);
+    s.nation = decodeField(block, Nation);
+    s.birth = CardText::joinDate(decodeField(block, Birth), "-");
+    s.address = decodeField(block, Address);
+    s.id = decodeField(block, Number);
+    s.issuer = decodeField(block, Issuer);
+    s.begin = CardText::joinDate(decodeField(block, Begin), "-");
+    s.end = decodeField(block, End);
 
     // The dates are already joined here, so an empty birth or begin date ("--") passes.
     bool faulty = false;
@@ -91,4 +85,4 @@ bool Decode(const QByteArray& textBlock, StrInfo* info, Texts* texts)
     return faulty;
 }
 
-}  // namespace ResidentCard
+} // namespace ResidentCard

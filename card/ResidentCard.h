@@ -1,5 +1,6 @@
 #pragma once
 #include "CardRecords.h"
+#include "CardText.h"
 
 #include <QByteArray>
 
@@ -8,11 +9,7 @@
 // The resident identity card: its text block layout, decoding and the texts the main window shows.
 namespace ResidentCard {
 
-// Byte offset and length in characters (UCS-2 code units) of each field in the text block.
-struct Field {
-    int offset;
-    int chars;
-};
+using CardText::Field;
 constexpr Field Name{0, 15};
 constexpr Field Sex{30, 1};
 constexpr Field Nation{32, 2};
@@ -25,9 +22,9 @@ constexpr Field End{204, 8};
 
 // What the main window shows besides the record's own texts.
 struct Texts {
-    QByteArray sex;     // "男", "女" or empty
-    QByteArray nation;  // the nation's name, or empty
-    QByteArray birth;   // yyyy年mm月dd日
+    QByteArray sex;    // "男", "女" or empty
+    QByteArray nation; // the nation's name, or empty
+    QByteArray birth;  // yyyy年mm月dd日
 };
 
 /// `NationNames`: index 1..100 by the nation code's value; unlisted codes and index 0 are empty.
@@ -43,4 +40,4 @@ QByteArray ShownBirthDate(const QByteArray& isoDate);
 /// texts, when given, receives the display texts.
 bool Decode(const QByteArray& textBlock, StrInfo* info, Texts* texts = nullptr);
 
-}  // namespace ResidentCard
+} // namespace ResidentCard

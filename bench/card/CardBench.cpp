@@ -54,8 +54,7 @@ int fillTable(QSqlDatabase& db)
     return rows;
 }
 
-template <typename F>
-double microsecondsPerCall(F&& f, int calls)
+template <typename F> double microsecondsPerCall(F&& f, int calls)
 {
     QElapsedTimer t;
     t.start();
@@ -64,7 +63,7 @@ double microsecondsPerCall(F&& f, int calls)
     return double(t.nsecsElapsed()) / 1000.0 / calls;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -86,8 +85,8 @@ int main(int argc, char** argv)
                 QThread::idealThreadCount(), rows);
 
     QByteArray sink;
-    const double check = microsecondsPerCall(
-        [&](int i) { sink = CardNumber::CardNumberCheckText(numbers[i % numbers.size()]); }, Calls);
+    const double check =
+        microsecondsPerCall([&](int i) { sink = CardNumber::CardNumberCheckText(numbers[i % numbers.size()]); }, Calls);
     std::printf("number check alone:                        %7.2f us per card\n", check);
 
     AllIdLookup table;
@@ -122,7 +121,8 @@ int main(int argc, char** argv)
     // and the decoding of a whole resident text block, for comparison
     QByteArray block(CardText::TextBlockSize, '\0');
     CardText::encodeField(&block, ResidentCard::Name.offset, ResidentCard::Name.chars, u"张伟");
-    CardText::encodeField(&block, ResidentCard::Address.offset, ResidentCard::Address.chars, u"北京市东城区景山前街4号");
+    CardText::encodeField(&block, ResidentCard::Address.offset, ResidentCard::Address.chars,
+                          u"北京市东城区景山前街4号");
     StrInfo info;
     const double decode = microsecondsPerCall([&](int) { ResidentCard::Decode(block, &info); }, Calls);
     std::printf("resident text block decoding:              %7.2f us per card\n", decode);

@@ -72,11 +72,11 @@ QByteArray foreignerBlock(const QString& sex, const QString& nationality, const 
 int fakeChineseName(const char* code, char* name)
 {
     if (std::strcmp(code, "CAN") == 0) {
-        std::memcpy(name, "\xBC\xD3\xC4\xC3\xB4\xF3", 6);  // 加拿大
+        std::memcpy(name, "\xBC\xD3\xC4\xC3\xB4\xF3", 6); // 加拿大
         return 1;
     }
     if (std::strcmp(code, "ZZZ") == 0) {
-        std::memset(name, 'Z', 256);  // no terminating zero at all
+        std::memset(name, 'Z', 256); // no terminating zero at all
         return 1;
     }
     return 0;
@@ -95,23 +95,23 @@ QByteArray scramble(const QByteArray& code, const QString& name)
 CardNumber::RegionLookup regionTable()
 {
     static const std::map<QByteArray, QString> names = {
-        {"110000", QStringLiteral("北京市")},   {"110100", QStringLiteral("市辖区")},
-        {"110101", QStringLiteral("东城区")},   {"440000", QStringLiteral("广东省")},
-        {"440300", QStringLiteral("深圳市")},   {"440305", QStringLiteral("南山区")},
-        {"420000", QStringLiteral("湖北省")},   {"420900", QStringLiteral("孝感市")},
-        {"420981", QStringLiteral("应城市")},   {"130000", QStringLiteral("河北省")},
-        {"130100", QStringLiteral("县")},       {"130121", QStringLiteral("井陉县")},
-        {"130200", QStringLiteral("县")},       {"130300", QStringLiteral("秦皇岛市")},
+        {"110000", QStringLiteral("北京市")}, {"110100", QStringLiteral("市辖区")},
+        {"110101", QStringLiteral("东城区")}, {"440000", QStringLiteral("广东省")},
+        {"440300", QStringLiteral("深圳市")}, {"440305", QStringLiteral("南山区")},
+        {"420000", QStringLiteral("湖北省")}, {"420900", QStringLiteral("孝感市")},
+        {"420981", QStringLiteral("应城市")}, {"130000", QStringLiteral("河北省")},
+        {"130100", QStringLiteral("县")},     {"130121", QStringLiteral("井陉县")},
+        {"130200", QStringLiteral("县")},     {"130300", QStringLiteral("秦皇岛市")},
     };
     return [](const QByteArray& code) -> std::optional<QByteArray> {
         auto it = names.find(code);
         if (it == names.end())
             return std::nullopt;
-        return " " + scramble(code, it->second) + " ";  // stored texts may carry blanks
+        return " " + scramble(code, it->second) + " "; // stored texts may carry blanks
     };
 }
 
-}  // namespace
+} // namespace
 
 class CardTest : public QObject {
     Q_OBJECT
@@ -211,8 +211,12 @@ void CardTest::gbkToUnicodeBrokenBytes_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("lead byte at the end") << hex("41b1") << QStringLiteral("A\uFFFD");
     QTest::newRow("lead byte before a blank") << hex("b120") << QStringLiteral("\uFFFD ");
-    QTest::newRow("byte FF") << hex("ff41") << QStringLiteral("\uFFFD" "A");
-    QTest::newRow("unassigned pair") << hex("d7fa41") << QStringLiteral("\uFFFD" "A");
+    QTest::newRow("byte FF") << hex("ff41")
+                             << QStringLiteral("\uFFFD"
+                                               "A");
+    QTest::newRow("unassigned pair") << hex("d7fa41")
+                                     << QStringLiteral("\uFFFD"
+                                                       "A");
 }
 
 void CardTest::gbkToUnicodeBrokenBytes()
@@ -226,8 +230,8 @@ void CardTest::fieldTrimming_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("15-character name kept whole") << QStringLiteral("欧阳娜娜娜娜娜娜娜娜娜娜娜娜娜")
-                                                << Gbk::fromUnicode(u"欧阳娜娜娜娜娜娜娜娜娜娜娜娜娜");
+    QTest::newRow("15-character name kept whole")
+        << QStringLiteral("欧阳娜娜娜娜娜娜娜娜娜娜娜娜娜") << Gbk::fromUnicode(u"欧阳娜娜娜娜娜娜娜娜娜娜娜娜娜");
     QTest::newRow("trailing blanks") << QStringLiteral("李娜   ") << hex("c0eec4c8");
     QTest::newRow("blanks, NULs and controls at both ends")
         << QStringLiteral(" \t\u0000Wu  Li\u0000\n\u0001") << QByteArray("Wu  Li");
@@ -295,8 +299,8 @@ void CardTest::residentCard_data()
     Resident n57;
     n57.nation = "57";
     n57.sex = "9";
-    QTest::newRow("nation 57 unlisted, sex 9") << n57.block() << false << QByteArray() << QByteArray() << birth
-                                               << QByteArray("2035-05-20");
+    QTest::newRow("nation 57 unlisted, sex 9")
+        << n57.block() << false << QByteArray() << QByteArray() << birth << QByteArray("2035-05-20");
     Resident n60;
     n60.nation = "60";
     QTest::newRow("nation 60 with its user-defined bytes")
@@ -315,8 +319,8 @@ void CardTest::residentCard_data()
     Resident noBirth;
     noBirth.birth = "";
     noBirth.begin = "";
-    QTest::newRow("empty dates pass as --") << noBirth.block() << false << hex("c4d0") << han
-                                            << Gbk::fromUnicode(u"--年月日") << QByteArray("2035-05-20");
+    QTest::newRow("empty dates pass as --")
+        << noBirth.block() << false << hex("c4d0") << han << Gbk::fromUnicode(u"--年月日") << QByteArray("2035-05-20");
     Resident noEnd;
     noEnd.end = "";
     QTest::newRow("empty end") << noEnd.block() << true << hex("c4d0") << han << birth << QByteArray("--");
@@ -378,14 +382,24 @@ void CardTest::foreignerCard_data()
     QTest::addColumn<QString>("nationalityText");
     QTest::addColumn<QString>("endText");
     QTest::addColumn<QString>("validity");
-    QTest::newRow("man from CAN") << "1" << "CAN" << "20250524" << QStringLiteral("男/M") << QStringLiteral("加拿大/CAN")
-                                  << "2025-05-24" << "2015.05.25-2025.05.24";
-    QTest::newRow("woman, unknown code") << "2" << "XYZ" << "20250524" << QStringLiteral("女/F") << "/XYZ"
-                                         << "2025-05-24" << "2015.05.25-2025.05.24";
-    QTest::newRow("sex 9, long-term") << "9" << "CAN" << QStringLiteral("长期") << "9" << QStringLiteral("加拿大/CAN")
+    QTest::newRow("man from CAN") << "1"
+                                  << "CAN"
+                                  << "20250524" << QStringLiteral("男/M") << QStringLiteral("加拿大/CAN")
+                                  << "2025-05-24"
+                                  << "2015.05.25-2025.05.24";
+    QTest::newRow("woman, unknown code") << "2"
+                                         << "XYZ"
+                                         << "20250524" << QStringLiteral("女/F") << "/XYZ"
+                                         << "2025-05-24"
+                                         << "2015.05.25-2025.05.24";
+    QTest::newRow("sex 9, long-term") << "9"
+                                      << "CAN" << QStringLiteral("长期") << "9" << QStringLiteral("加拿大/CAN")
                                       << QStringLiteral("长期") << QStringLiteral("2015.05.25-长期");
-    QTest::newRow("library leaves no zero") << "1" << "ZZZ" << "20250524" << QStringLiteral("男/M")
-                                            << QString(256, 'Z') + "/ZZZ" << "2025-05-24" << "2015.05.25-2025.05.24";
+    QTest::newRow("library leaves no zero") << "1"
+                                            << "ZZZ"
+                                            << "20250524" << QStringLiteral("男/M") << QString(256, 'Z') + "/ZZZ"
+                                            << "2025-05-24"
+                                            << "2015.05.25-2025.05.24";
 }
 
 void CardTest::foreignerCard()
@@ -435,13 +449,11 @@ void CardTest::checkText_data()
     const QString wrongCheck = QStringLiteral("----身份证检验码错误");
     QTest::newRow("sound, X") << QByteArray("11010119900307002X") << QByteArray("11010119900307002X") << "";
     QTest::newRow("sound, digit") << QByteArray("440305198512241235") << QByteArray("440305198512241235") << "";
-    QTest::newRow("wrong check character") << QByteArray("440305198512241236") << QByteArray("440305198512241235")
-                                           << wrongCheck;
-    QTest::newRow("lower-case x") << QByteArray("11010119900307002x") << QByteArray("11010119900307002X")
-                                  << wrongCheck;
+    QTest::newRow("wrong check character")
+        << QByteArray("440305198512241236") << QByteArray("440305198512241235") << wrongCheck;
+    QTest::newRow("lower-case x") << QByteArray("11010119900307002x") << QByteArray("11010119900307002X") << wrongCheck;
     QTest::newRow("15 characters") << QByteArray("110101900307003") << QByteArray("110101199003070038") << wrongCheck;
-    QTest::newRow("17 characters") << QByteArray("11010119900307003") << QByteArray("110101199003070038")
-                                   << wrongCheck;
+    QTest::newRow("17 characters") << QByteArray("11010119900307003") << QByteArray("110101199003070038") << wrongCheck;
     QTest::newRow("16 characters") << QByteArray("1101011990030700") << QByteArray("0")
                                    << QStringLiteral("----身份证号码格式错");
     QTest::newRow("empty") << QByteArray() << QByteArray("0") << QStringLiteral("----身份证号码格式错");
@@ -455,10 +467,10 @@ void CardTest::checkText_data()
     QTest::newRow("born 1900-01-01") << QByteArray("110101190001010014") << QByteArray("3")
                                      << QStringLiteral("----身份证号码出生日期有错误");
     QTest::newRow("born 1900-01-02") << QByteArray("11010119000102001X") << QByteArray("11010119000102001X") << "";
-    QTest::newRow("letter among the first 17") << QByteArray("11A10119900307002X") << QByteArray("1")
-                                               << QStringLiteral("----身份证号码校验码计算出错");
-    QTest::newRow("letter in the sequence") << QByteArray("1101011990030700AX") << QByteArray("1")
-                                            << QStringLiteral("----身份证号码校验码计算出错");
+    QTest::newRow("letter among the first 17")
+        << QByteArray("11A10119900307002X") << QByteArray("1") << QStringLiteral("----身份证号码校验码计算出错");
+    QTest::newRow("letter in the sequence")
+        << QByteArray("1101011990030700AX") << QByteArray("1") << QStringLiteral("----身份证号码校验码计算出错");
 }
 
 void CardTest::checkText()
@@ -502,10 +514,9 @@ void CardTest::regionNameUnscrambling_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("name");
     // key of 110000 is 0x30: "北京市" b1b1 bea9 cad0
-    QTest::newRow("plain") << QByteArray("110000") << QByteArray("81818E99FAE0")
-                           << hex("b1b1bea9cad0");
-    QTest::newRow("blanks and an odd last digit") << QByteArray("110000") << QByteArray("  81818E99FAE07  ")
-                                                  << hex("b1b1bea9cad0");
+    QTest::newRow("plain") << QByteArray("110000") << QByteArray("81818E99FAE0") << hex("b1b1bea9cad0");
+    QTest::newRow("blanks and an odd last digit")
+        << QByteArray("110000") << QByteArray("  81818E99FAE07  ") << hex("b1b1bea9cad0");
     QTest::newRow("lower-case letters count from 55") << QByteArray("000000") << QByteArray("a1") << hex("a1");
     QTest::newRow("code not a number") << QByteArray("11A000") << QByteArray("8181") << QByteArray();
 }
@@ -557,7 +568,7 @@ void CardTest::cardFileTooShort()
     QVERIFY(error.contains("1279"));
     QVERIFY(!CardFile::read("/nonexistent/card.id2", &c, &error));
     QVERIFY(CardFile::parse(QByteArray(1281, '\0'), &c));
-    QCOMPARE(c.fingerprint.size(), 1);  // a reported length of 1 is kept
+    QCOMPARE(c.fingerprint.size(), 1); // a reported length of 1 is kept
 }
 
 void CardTest::cardFileOverwritesLongerFile()
@@ -579,7 +590,7 @@ void CardTest::fingerprintRecordLayout()
     QCOMPARE(int(a[5]), 17);
     QCOMPARE(int(a[6]), 65);
     QVERIFY(CardFile::recordPresent(a));
-    QCOMPARE(CardFile::makeFingerprintRecord(17, 30).mid(7), a.mid(7));  // the same finger, the same pattern
+    QCOMPARE(CardFile::makeFingerprintRecord(17, 30).mid(7), a.mid(7)); // the same finger, the same pattern
     QVERIFY(CardFile::makeFingerprintRecord(12, 65).mid(7) != a.mid(7));
     QVERIFY(!CardFile::recordPresent(CardFile::fingerprintRecord(QByteArray(1, '\0'), 0)));
     QVERIFY(!CardFile::recordPresent(CardFile::fingerprintRecord(a, 1)));

@@ -41,9 +41,9 @@ QMap<QString, QString> parseShow(const QString& out)
 
 using Fields = QList<QPair<QString, QString>>;
 
-const QString Rare = QString(QChar(0xE26F));  // printed as the user-defined GBK code F8DC
+const QString Rare = QString(QChar(0xE26F)); // printed as the user-defined GBK code F8DC
 
-}  // namespace
+} // namespace
 
 class CardToolTest : public QObject {
     Q_OBJECT
@@ -87,61 +87,89 @@ void CardToolTest::roundTrip_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<Fields>("expected");
 
-    const QStringList resident{"--name",   "张伟", "--sex", "1", "--nation", "01", "--birth", "19900307",
-                               "--address", "北京市东城区景山前街4号", "--id", "11010119900307002X",
-                               "--issuer", "北京市公安局东城分局", "--begin", "20150520", "--end", "20350520"};
-    QTest::newRow("resident, every field")
-        << resident
-        << Fields{{"kind", "resident"},          {"name", "张伟"},
-                  {"sex", "男"},                 {"sex-code", "1"},
-                  {"nation", "汉族"},            {"nation-code", "01"},
-                  {"birth", "1990年03月07日"},   {"birth-date", "1990-03-07"},
-                  {"address", "北京市东城区景山前街4号"}, {"id", "11010119900307002X"},
-                  {"issuer", "北京市公安局东城分局"}, {"begin", "2015-05-20"},
-                  {"end", "2035-05-20"},         {"faulty", "no"},
-                  {"check", ""},                 {"photo", "none"},
-                  {"fp-length", "0"},            {"fp1", "none"}};
+    const QStringList resident{"--name",    "张伟",
+                               "--sex",     "1",
+                               "--nation",  "01",
+                               "--birth",   "19900307",
+                               "--address", "北京市东城区景山前街4号",
+                               "--id",      "11010119900307002X",
+                               "--issuer",  "北京市公安局东城分局",
+                               "--begin",   "20150520",
+                               "--end",     "20350520"};
+    QTest::newRow("resident, every field") << resident
+                                           << Fields{{"kind", "resident"},
+                                                     {"name", "张伟"},
+                                                     {"sex", "男"},
+                                                     {"sex-code", "1"},
+                                                     {"nation", "汉族"},
+                                                     {"nation-code", "01"},
+                                                     {"birth", "1990年03月07日"},
+                                                     {"birth-date", "1990-03-07"},
+                                                     {"address", "北京市东城区景山前街4号"},
+                                                     {"id", "11010119900307002X"},
+                                                     {"issuer", "北京市公安局东城分局"},
+                                                     {"begin", "2015-05-20"},
+                                                     {"end", "2035-05-20"},
+                                                     {"faulty", "no"},
+                                                     {"check", ""},
+                                                     {"photo", "none"},
+                                                     {"fp-length", "0"},
+                                                     {"fp1", "none"}};
     QTest::newRow("long-term, woman, wrong check")
-        << QStringList{"--name", "李娜", "--sex", "2", "--nation", "97", "--birth", "19851224", "--address", "深圳",
-                       "--id", "440305198512241236", "--issuer", "深圳", "--begin", "20180611", "--end", "长期"}
-        << Fields{{"sex", "女"}, {"nation", "其他"}, {"end", "长期"}, {"faulty", "no"},
-                  {"check", "----身份证检验码错误"}};
+        << QStringList{"--name",   "李娜",     "--sex",     "2",        "--nation", "97",
+                       "--birth",  "19851224", "--address", "深圳",     "--id",     "440305198512241236",
+                       "--issuer", "深圳",     "--begin",   "20180611", "--end",    "长期"}
+        << Fields{
+               {"sex", "女"}, {"nation", "其他"}, {"end", "长期"}, {"faulty", "no"}, {"check", "----身份证检验码错误"}};
     QTest::newRow("15-character name, trailing blanks")
         << QStringList{"--name", "欧阳娜娜娜娜娜娜娜娜娜娜娜娜娜", "--address", "  深圳市  ", "--sex", "9"}
-        << Fields{{"name", "欧阳娜娜娜娜娜娜娜娜娜娜娜娜娜"}, {"address", "深圳市"}, {"sex", ""},
-                  {"faulty", "yes"}};
+        << Fields{{"name", "欧阳娜娜娜娜娜娜娜娜娜娜娜娜娜"}, {"address", "深圳市"}, {"sex", ""}, {"faulty", "yes"}};
     QTest::newRow("rare character and nation 60")
         << QStringList{"--name", "黄" + Rare + "静", "--nation", "60"}
         << Fields{{"name", "黄" + Rare + "静"}, {"nation", Rare + "家人"}, {"nation-code", "60"}};
-    QTest::newRow("nation 57 is empty but sound")
-        << (QStringList(resident) << "--nation" << "57") << Fields{{"nation", ""}, {"faulty", "no"}};
-    QTest::newRow("nation letters are faulty")
-        << (QStringList(resident) << "--nation" << "AB") << Fields{{"nation", ""}, {"faulty", "yes"}};
-    QTest::newRow("fingerprints")
-        << (QStringList(resident) << "--fp1" << "11:82" << "--fp2" << "16:76")
-        << Fields{{"fp-length", "1024"}, {"fp1", "11:82"}, {"fp2", "16:76"}};
+    QTest::newRow("nation 57 is empty but sound") << (QStringList(resident) << "--nation"
+                                                                            << "57")
+                                                  << Fields{{"nation", ""}, {"faulty", "no"}};
+    QTest::newRow("nation letters are faulty") << (QStringList(resident) << "--nation"
+                                                                         << "AB")
+                                               << Fields{{"nation", ""}, {"faulty", "yes"}};
+    QTest::newRow("fingerprints") << (QStringList(resident) << "--fp1"
+                                                            << "11:82"
+                                                            << "--fp2"
+                                                            << "16:76")
+                                  << Fields{{"fp-length", "1024"}, {"fp1", "11:82"}, {"fp2", "16:76"}};
     QTest::newRow("second record only") << QStringList{"--fp2", "0x11:5"}
                                         << Fields{{"fp-length", "1024"}, {"fp1", "none"}, {"fp2", "17:5"}};
-    QTest::newRow("fingerprint length 1") << QStringList{"--fp1", "11:82", "--fp-length", "1"}
-                                          << Fields{{"fp-length", "1"}, {"fp1", "none"}};
-    QTest::newRow("I at 248 with byte 249 set")
-        << (QStringList(resident) << "--byte" << "248=0x49" << "--byte" << "249=1")
-        << Fields{{"kind", "foreigner"}, {"faulty", "no"}};
+    QTest::newRow("fingerprint length 1")
+        << QStringList{"--fp1", "11:82", "--fp-length", "1"} << Fields{{"fp-length", "1"}, {"fp1", "none"}};
+    QTest::newRow("I at 248 with byte 249 set") << (QStringList(resident) << "--byte"
+                                                                          << "248=0x49"
+                                                                          << "--byte"
+                                                                          << "249=1")
+                                                << Fields{{"kind", "foreigner"}, {"faulty", "no"}};
     QTest::newRow("foreigner, every field")
-        << QStringList{"--foreign",     "--english-name", "SMITH, JOHN ALBERT", "--sex",   "2",
-                       "--id",          "CAN110083080117", "--nationality",     "XYZ",     "--chinese-name",
-                       "史密斯",        "--begin",         "20150525",          "--end",   "长期",
-                       "--birth",       "19800817",        "--card-version",    "01",      "--issuer-code",
+        << QStringList{"--foreign", "--english-name",  "SMITH, JOHN ALBERT", "--sex", "2",
+                       "--id",      "CAN110083080117", "--nationality",      "XYZ",   "--chinese-name",
+                       "史密斯",    "--begin",         "20150525",           "--end", "长期",
+                       "--birth",   "19800817",        "--card-version",     "01",    "--issuer-code",
                        "1100"}
-        << Fields{{"kind", "foreigner"},     {"english-name", "SMITH, JOHN ALBERT"},
-                  {"chinese-name", "史密斯"}, {"sex", "女/F"},
-                  {"sex-code", "2"},         {"id", "CAN110083080117"},
-                  {"nationality", "XYZ"},    {"nationality-text", "/XYZ"},
-                  {"birth", "1980.08.17"},   {"begin", "2015-05-25"},
-                  {"end", "长期"},           {"validity", "2015.05.25-长期"},
+        << Fields{{"kind", "foreigner"},
+                  {"english-name", "SMITH, JOHN ALBERT"},
+                  {"chinese-name", "史密斯"},
+                  {"sex", "女/F"},
+                  {"sex-code", "2"},
+                  {"id", "CAN110083080117"},
+                  {"nationality", "XYZ"},
+                  {"nationality-text", "/XYZ"},
+                  {"birth", "1980.08.17"},
+                  {"begin", "2015-05-25"},
+                  {"end", "长期"},
+                  {"validity", "2015.05.25-长期"},
                   {"issuer", "公安部/Ministry of Public Securty"},
-                  {"card-version", "01"},    {"issuer-code", "1100"},
-                  {"card-type", "I"},        {"faulty", "no"}};
+                  {"card-version", "01"},
+                  {"issuer-code", "1100"},
+                  {"card-type", "I"},
+                  {"faulty", "no"}};
     // the name comes from the nationality library beside the tool
     QTest::newRow("foreigner from CAN") << QStringList{"--foreign", "--nationality", "CAN", "--sex", "9"}
                                         << Fields{{"nationality-text", "加拿大/CAN"}, {"sex", "9"}};
@@ -177,7 +205,7 @@ void CardToolTest::brokenTextBlock()
     // given fields are written over the block; a short block is padded and reported
     QFile shortBlock(path("short.bin"));
     QVERIFY(shortBlock.open(QIODevice::WriteOnly));
-    shortBlock.write(QByteArray("\x3F\x26\x3F\x26", 4));  // two unmappable code units U+263F
+    shortBlock.write(QByteArray("\x3F\x26\x3F\x26", 4)); // two unmappable code units U+263F
     shortBlock.close();
     const Run made = runTool({"make", "--text-block", shortBlock.fileName(), "--nation", "01", "-o", path("s.id2")});
     QCOMPARE(made.code, 0);
@@ -222,7 +250,7 @@ void CardToolTest::regionFromDatabase()
 
     Run r = runTool({"show", path("card.id2"), "--db", path("missing.db")});
     QCOMPARE(r.code, 1);
-    QVERIFY(!QFile::exists(path("missing.db")));  // never created by the look-up
+    QVERIFY(!QFile::exists(path("missing.db"))); // never created by the look-up
     QFile empty(path("empty.db"));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
@@ -237,9 +265,8 @@ void CardToolTest::badUsage_data()
     QTest::addColumn<int>("code");
     QTest::newRow("no command") << QStringList{} << 2;
     QTest::newRow("no output") << QStringList{"make", "--name", "x"} << 2;
-    QTest::newRow("resident field on a foreigner's card") << QStringList{"make", "--foreign", "--nation", "01", "-o",
-                                                                         "x.id2"}
-                                                          << 2;
+    QTest::newRow("resident field on a foreigner's card")
+        << QStringList{"make", "--foreign", "--nation", "01", "-o", "x.id2"} << 2;
     QTest::newRow("bad fingerprint") << QStringList{"make", "--fp1", "11", "-o", "x.id2"} << 2;
     QTest::newRow("byte past the block") << QStringList{"make", "--byte", "256=1", "-o", "x.id2"} << 2;
     QTest::newRow("missing picture") << QStringList{"make", "--photo", "/nonexistent.png", "-o", "x.id2"} << 1;

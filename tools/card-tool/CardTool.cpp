@@ -54,29 +54,27 @@ show prints one "key: value" line per field, UTF-8, as the program decodes and s
 
 struct FieldSpec {
     const char* option;
-    int offset;
-    int chars;
+    CardText::Field field;
 };
 
-template <typename F>
-constexpr FieldSpec spec(const char* option, F f)
-{
-    return {option, f.offset, f.chars};
-}
-
 constexpr FieldSpec ResidentFields[] = {
-    spec("name", ResidentCard::Name),       spec("sex", ResidentCard::Sex),       spec("nation", ResidentCard::Nation),
-    spec("birth", ResidentCard::Birth),     spec("address", ResidentCard::Address), spec("id", ResidentCard::Number),
-    spec("issuer", ResidentCard::Issuer),   spec("begin", ResidentCard::Begin),   spec("end", ResidentCard::End),
+    {"name", ResidentCard::Name},     {"sex", ResidentCard::Sex},         {"nation", ResidentCard::Nation},
+    {"birth", ResidentCard::Birth},   {"address", ResidentCard::Address}, {"id", ResidentCard::Number},
+    {"issuer", ResidentCard::Issuer}, {"begin", ResidentCard::Begin},     {"end", ResidentCard::End},
 };
 
 constexpr FieldSpec ForeignerFields[] = {
-    spec("english-name", ForeignerCard::EnglishName), spec("sex", ForeignerCard::Sex),
-    spec("id", ForeignerCard::Number),                spec("nationality", ForeignerCard::Nationality),
-    spec("chinese-name", ForeignerCard::ChineseName), spec("begin", ForeignerCard::Begin),
-    spec("end", ForeignerCard::End),                  spec("birth", ForeignerCard::Birth),
-    spec("card-version", ForeignerCard::CardVersion), spec("issuer-code", ForeignerCard::IssuerCode),
-    spec("card-type", ForeignerCard::CardType),
+    {"english-name", ForeignerCard::EnglishName},
+    {"sex", ForeignerCard::Sex},
+    {"id", ForeignerCard::Number},
+    {"nationality", ForeignerCard::Nationality},
+    {"chinese-name", ForeignerCard::ChineseName},
+    {"begin", ForeignerCard::Begin},
+    {"end", ForeignerCard::End},
+    {"birth", ForeignerCard::Birth},
+    {"card-version", ForeignerCard::CardVersion},
+    {"issuer-code", ForeignerCard::IssuerCode},
+    {"card-type", ForeignerCard::CardType},
 };
 
 bool parseNumber(const QString& s, int* value)
@@ -100,7 +98,7 @@ QByteArray encodePhoto(const QImage& source)
     return QByteArray(reinterpret_cast<const char*>(wlt.data()), qsizetype(wlt.size()));
 #else
     Q_UNUSED(rgb);
-    return QByteArray(CardFile::PhotoSize, '\0');  // no photo codec in this build
+    return QByteArray(CardFile::PhotoSize, '\0'); // no photo codec in this build
 #endif
 }
 
@@ -192,15 +190,15 @@ int make(const QStringList& args, QTextStream& out, QTextStream& err)
     } else {
         card.text = QByteArray(CardFile::TextSize, '\0');
         for (const FieldSpec* f = begin; f != end; ++f)
-            CardText::encodeField(&card.text, f->offset, f->chars, {});
+            CardText::encodeField(&card.text, f->field.offset, f->field.chars, {});
         if (foreign)
             CardText::encodeField(&card.text, ForeignerCard::CardType.offset, 1, u"I");
     }
     for (const FieldSpec* f = begin; f != end; ++f) {
         if (!p.isSet(f->option))
             continue;
-        if (!CardText::encodeField(&card.text, f->offset, f->chars, p.value(f->option)))
-            err << "warning: --" << f->option << " is longer than its " << f->chars << " characters; cut\n";
+        if (!CardText::encodeField(&card.text, f->field.offset, f->field.chars, p.value(f->option)))
+            err << "warning: --" << f->option << " is longer than its " << f->field.chars << " characters; cut\n";
     }
     for (const QString& poke : p.values("byte")) {
         const QStringList kv = poke.split('=');
@@ -291,10 +289,10 @@ void showFingerprints(QTextStream& out, const QByteArray& fp)
     line(out, "fp-length", QString::number(fp.size()));
     for (int i = 0; i < 2; ++i) {
         const QByteArray r = CardFile::fingerprintRecord(fp, i);
-        const QString v = CardFile::recordPresent(r) ? QStringLiteral("%1:%2")
-                                                           .arg(quint8(r[CardFile::FingerOffset]))
-                                                           .arg(quint8(r[CardFile::QualityOffset]))
-                                                     : QStringLiteral("none");
+        const QString v =
+            CardFile::recordPresent(r)
+                ? QStringLiteral("%1:%2").arg(quint8(r[CardFile::FingerOffset])).arg(quint8(r[CardFile::QualityOffset]))
+                : QStringLiteral("none");
         line(out, i == 0 ? "fp1" : "fp2", v);
     }
 }
@@ -391,13 +389,13 @@ int face(const QStringList& args, QTextStream& err)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int RunCardTool(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     const QString command = arguments.value(1);
     QStringList rest = arguments.mid(2);
-    rest.prepend(arguments.value(0) + ' ' + command);  // the parsers skip the program name
+    rest.prepend(arguments.value(0) + ' ' + command); // the parsers skip the program name
     if (command == QLatin1String("make"))
         return make(rest, out, err);
     if (command == QLatin1String("show"))
