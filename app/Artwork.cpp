@@ -20,6 +20,14 @@ QFont font(const QStringList& families, int pixels, int weight = QFont::Normal)
 const QStringList Serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")};
 const QStringList Sans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimHei"), QStringLiteral("Sans")};
 
+// A transparent picture to draw on, smoothly.
+QImage canvas(int width, int height)
+{
+    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
 // Fine security-print waves, the kind that covers a real card's face.
 void guilloche(QPainter& p, const QRectF& r, const QColor& colour, int lines, qreal amplitude, qreal period, qreal phase)
 {
@@ -59,8 +67,7 @@ void rosette(QPainter& p, QPointF centre, qreal radius, const QColor& colour)
 
 QImage cardBase(QSize size, const QColor& top, const QColor& bottom, const QColor& wave)
 {
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    QImage img = canvas(size.width(), size.height());
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0.5, 0.5, size.width() - 1, size.height() - 1);
@@ -176,8 +183,7 @@ QImage Artwork::background()
 
 QImage Artwork::logo()
 {
-    QImage img(153, 166, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    QImage img = canvas(153, 166);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     // A shield with a stylised card and the vendor's Q.
@@ -208,8 +214,7 @@ QImage Artwork::logo()
 
 QImage Artwork::vendorPicture()
 {
-    QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    QImage img = canvas(48, 48);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient g(QPointF(18, 16), 34);
@@ -226,8 +231,7 @@ QImage Artwork::vendorPicture()
 
 QImage Artwork::programIcon(int size)
 {
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    QImage img = canvas(size, size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);

@@ -65,6 +65,13 @@ QFont makeFont(const QStringList& families, int pixels, bool bold = false)
     return f;
 }
 
+void setColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(role, colour);
+    w->setPalette(pal);
+}
+
 QString gbk(const QByteArray& bytes)
 {
     return Gbk::toUnicode(bytes);
@@ -102,46 +109,45 @@ TForm1::~TForm1()
 // ---------------------------------------------------------------------------------------------
 // Controls
 
+template <class Control>
+Control* TForm1::place(const char* name, int left, int top, int width, int height)
+{
+    auto* c = new Control(this);
+    c->setObjectName(QLatin1String(name));
+    c->setGeometry(m_scale.rect(left, top, width, height));
+    return c;
+}
+
 QLabel* TForm1::label(const char* name, const QString& text, int left, int top, int width, int height)
 {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(m_scale.rect(left, top, width, height));
+    auto* l = place<QLabel>(name, left, top, width, height);
+    l->setText(text);
     return l;
 }
 
 QLineEdit* TForm1::edit(const char* name, int left, int top, int width, int height)
 {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(m_scale.rect(left, top, width, height));
+    auto* e = place<QLineEdit>(name, left, top, width, height);
     e->setReadOnly(true);
     e->setFrame(false);
     e->setFont(makeFont(SongTi, m_scale(16)));
     // Flat on the card: the card picture shows through.
-    QPalette pal = e->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Ink);
-    e->setPalette(pal);
-    e->setAutoFillBackground(false);
+    setColour(e, QPalette::Base, Qt::transparent);
+    setColour(e, QPalette::Text, Ink);
     return e;
 }
 
 QPlainTextEdit* TForm1::memo(const char* name, int left, int top, int width, int height)
 {
-    auto* m = new QPlainTextEdit(this);
-    m->setObjectName(QLatin1String(name));
-    m->setGeometry(m_scale.rect(left, top, width, height));
+    auto* m = place<QPlainTextEdit>(name, left, top, width, height);
     m->setReadOnly(true);
     m->setFrameShape(QFrame::NoFrame);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setFont(makeFont(SongTi, m_scale(16)));
     m->document()->setDocumentMargin(1);
-    QPalette pal = m->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Ink);
-    m->setPalette(pal);
+    setColour(m, QPalette::Base, Qt::transparent);
+    setColour(m, QPalette::Text, Ink);
     m->viewport()->setAutoFillBackground(false);
     return m;
 }
@@ -186,9 +192,7 @@ void TForm1::buildControls()
     title3->setFont(makeFont(Caiyun, m_scale(48)));
     title3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     for (QLabel* t : {title1, title2, title3}) {
-        QPalette pal = t->palette();
-        pal.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-        t->setPalette(pal);
+        setColour(t, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     }
 
     auto* card = label("Image2", QString(), 289, 160, 415, 259);
@@ -214,9 +218,7 @@ void TForm1::buildControls()
     for (const auto& c : captions) {
         auto* l = label(c.name, QString::fromUtf8(c.text), c.left, c.top, c.width, c.pixels + 6);
         l->setFont(makeFont(Hei, m_scale(c.pixels), true));
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, Teal);
-        l->setPalette(pal);
+        setColour(l, QPalette::WindowText, Teal);
     }
 
     auto* esName = edit("esName", 377, 188, 196, 24);
@@ -232,26 +234,20 @@ void TForm1::buildControls()
         auto* e = edit(name, issue ? 341 : 631, qstrcmp(name, "esEnd") == 0 ? 442 : 421, issue ? 230 : 100, 20);
         e->setFont(makeFont(SongTi, m_scale(14)));
         // Below the card: white boxes on the desk.
-        QPalette pal = e->palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        e->setPalette(pal);
+        setColour(e, QPalette::Base, Qt::white);
         e->setAutoFillBackground(true);
     }
     auto* newAddr = memo("esNewAddr", 341, 442, 230, 40);
     newAddr->setFont(makeFont(SongTi, m_scale(14)));
     {
-        QPalette pal = newAddr->palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        newAddr->setPalette(pal);
+        setColour(newAddr, QPalette::Base, Qt::white);
         newAddr->viewport()->setAutoFillBackground(true);
     }
 
     auto* regionCaption = label("Label26", QStringLiteral("初次编号户口所在地行政区："), 321, 390, 160, 18);
     regionCaption->setFont(makeFont(Hei, m_scale(12), true));
     {
-        QPalette pal = regionCaption->palette();
-        pal.setColor(QPalette::WindowText, Teal);
-        regionCaption->setPalette(pal);
+        setColour(regionCaption, QPalette::WindowText, Teal);
     }
     auto* region = label("Label25", QString(), 479, 390, 201, 28);
     region->setWordWrap(true);
@@ -261,12 +257,8 @@ void TForm1::buildControls()
     auto* status = label("txtCard", QStringLiteral("请连接Quellry验证机具！"), 265, 491, 465, 16);
     status->setAlignment(Qt::AlignCenter);
     status->setAutoFillBackground(true);
-    {
-        QPalette pal = status->palette();
-        pal.setColor(QPalette::Window, QColor(0xff, 0xfb, 0xf0));  // cream
-        pal.setColor(QPalette::WindowText, QColor(0x80, 0x20, 0x10));
-        status->setPalette(pal);
-    }
+    setColour(status, QPalette::Window, QColor(0xff, 0xfb, 0xf0));  // cream
+    setColour(status, QPalette::WindowText, QColor(0x80, 0x20, 0x10));
     status->setFont(makeFont(Hei, m_scale(12), true));
 
     auto* b1 = button("SpeedButton1", QStringLiteral("开始读卡"), 265);
@@ -294,9 +286,7 @@ void TForm1::buildControls()
         l->setFont(makeFont(Hei, m_scale(12)));
         if (qstrcmp(v.name, "Label23") == 0 || qstrcmp(v.name, "Label24") == 0)
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, Navy);
-        l->setPalette(pal);
+        setColour(l, QPalette::WindowText, Navy);
     }
     auto* vendorPicture = label("Image5", QString(), 16, 518, 48, 48);
     vendorPicture->setPixmap(QPixmap::fromImage(Artwork::vendorPicture()));
@@ -305,9 +295,7 @@ void TForm1::buildControls()
     auto* vendorEn = label("Label19", QStringLiteral("Quellry Information Technology Co., Ltd."), 70, 543, 190, 16);
     vendorEn->setFont(makeFont(Hei, m_scale(9)));
     for (QLabel* l : {vendorCn, vendorEn}) {
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, QColor(0x33, 0x44, 0x55));
-        l->setPalette(pal);
+        setColour(l, QPalette::WindowText, QColor(0x33, 0x44, 0x55));
     }
 
     // The foreigner's card view, hidden until such a card is read.
@@ -718,10 +706,7 @@ void TForm1::readNewAddress()
 
 void TForm1::setEndBackground(const QColor& colour)
 {
-    auto* end = findChild<QLineEdit*>(QStringLiteral("esEnd"));
-    QPalette pal = end->palette();
-    pal.setColor(QPalette::Base, colour);
-    end->setPalette(pal);
+    setColour(findChild<QLineEdit*>(QStringLiteral("esEnd")), QPalette::Base, colour);
 }
 
 void TForm1::checkExpiry()
@@ -852,6 +837,17 @@ QString TForm1::shownText(const char* objectName) const
     return {};
 }
 
+void TForm1::setShownText(const char* objectName, const QString& text)
+{
+    QObject* o = findChild<QObject*>(QLatin1String(objectName));
+    if (auto* e = qobject_cast<QLineEdit*>(o))
+        e->setText(text);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(o))
+        m->setPlainText(text);
+    else if (auto* l = qobject_cast<QLabel*>(o))
+        l->setText(text);
+}
+
 void TForm1::setStatus(const QString& text)
 {
     auto* status = findChild<QLabel*>(QStringLiteral("txtCard"));
@@ -912,14 +908,12 @@ void TForm1::setResidentViewVisible(bool resident)
 void TForm1::showResidentCard(const StrInfo& info, const ResidentCard::Texts& texts)
 {
     setResidentViewVisible(true);
-    auto set = [this](const char* name, const QByteArray& text) {
-        findChild<QLineEdit*>(QLatin1String(name))->setText(gbk(text));
-    };
+    auto set = [this](const char* name, const QByteArray& text) { setShownText(name, gbk(text)); };
     set("esName", info.name);
     set("esSex", texts.sex);
     set("esFolk", texts.nation);
     set("esBirth", texts.birth);
-    findChild<QPlainTextEdit*>(QStringLiteral("esAddr"))->setPlainText(gbk(info.address));
+    set("esAddr", info.address);
     set("esID", info.id);
     set("esIssue", info.issuer);
     set("esBegin", info.begin);
@@ -951,12 +945,8 @@ void TForm1::ShowForeignerCard(const ForeignerInfo& info)
     }
     setResidentViewVisible(false);
     const ForeignerCard::Texts texts = ForeignerCard::DisplayTexts(info, hooks.chineseCountryName);
-    auto setLabel = [this](const char* name, const QByteArray& text) {
-        findChild<QLabel*>(QLatin1String(name))->setText(gbk(text));
-    };
-    auto setEdit = [this](const char* name, const QByteArray& text) {
-        findChild<QLineEdit*>(QLatin1String(name))->setText(gbk(text));
-    };
+    auto setLabel = [this](const char* name, const QByteArray& text) { setShownText(name, gbk(text)); };
+    const auto& setEdit = setLabel;
     setLabel("lblFenglishName", info.englishName);
     setLabel("lblFSex", texts.sex);
     setEdit("esSex", texts.sex);

@@ -100,6 +100,7 @@ public:
     QString statusText() const;
     /// The text a card field or label of the window shows.
     QString shownText(const char* objectName) const;
+    void setShownText(const char* objectName, const QString& text);
 
     // CardView
     void setStatus(const QString& text) override;
@@ -118,6 +119,8 @@ protected:
 
 private:
     void buildControls();
+    template <class Control>
+    Control* place(const char* name, int left, int top, int width, int height);
     QLabel* label(const char* name, const QString& text, int left, int top, int width, int height);
     QLineEdit* edit(const char* name, int left, int top, int width, int height);
     QPlainTextEdit* memo(const char* name, int left, int top, int width, int height);
