@@ -9,9 +9,7 @@
 #include "ProgramFolder.h"
 #include "ResidentCard.h"
 #include "SyntheticFace.h"
-#ifdef IDVERA_HAVE_WLTCODEC
 #include "WltCodec.h"
-#endif
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -89,17 +87,12 @@ QByteArray encodePhoto(const QImage& source)
     const QImage scaled = source.scaled(102, 126, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QImage rgb = scaled.copy((scaled.width() - 102) / 2, (scaled.height() - 126) / 2, 102, 126)
                            .convertToFormat(QImage::Format_RGB888);
-#ifdef IDVERA_HAVE_WLTCODEC
     std::vector<unsigned char> pixels;
     pixels.reserve(102 * 126 * 3);
     for (int y = 0; y < rgb.height(); ++y)
         pixels.insert(pixels.end(), rgb.constScanLine(y), rgb.constScanLine(y) + 102 * 3);
     const std::vector<unsigned char> wlt = WltCodec::encode(pixels.data());
     return QByteArray(reinterpret_cast<const char*>(wlt.data()), qsizetype(wlt.size()));
-#else
-    Q_UNUSED(rgb);
-    return QByteArray(CardFile::PhotoSize, '\0'); // no photo codec in this build
-#endif
 }
 
 bool loadPhoto(const QString& what, QImage* image, QString* error)
@@ -276,11 +269,9 @@ QString photoKind(const QByteArray& photo)
 {
     if (photo.count('\0') == photo.size())
         return QStringLiteral("none");
-#ifdef IDVERA_HAVE_WLTCODEC
     std::vector<unsigned char> rgb;
     if (WltCodec::decode(reinterpret_cast<const unsigned char*>(photo.constData()), std::size_t(photo.size()), &rgb))
         return QStringLiteral("ok");
-#endif
     return QStringLiteral("unreadable");
 }
 
