@@ -68,8 +68,9 @@ const char* const HolderCounterSql[] = {
 // program or a power loss at any moment leaves a sound file (the log is replayed or ignored
 // frame by frame) that holds every check reported stored. One sync per store instead of the
 // three per statement of a rollback journal, which cost 100 ms and more per card on a slow disk.
-// The log lives beside the file while it is open: copies must go through checkpointForCopy(),
-// and close() turns the file back into a self-contained rollback-journal file.
+// The log lives beside the file while it is open: a copy of the file alone misses the rows still
+// in it, so copies go through copyFileTo() (or checkpointForCopy() first), and close() turns the
+// file back into a self-contained rollback-journal file.
 const char* const WalModeSql = "PRAGMA journal_mode=WAL";
 const char* const LazySyncSql = "PRAGMA synchronous=NORMAL";
 const char* const FullSyncSql = "PRAGMA synchronous=FULL";
