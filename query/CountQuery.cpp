@@ -40,6 +40,11 @@ QString CountQuery::changeStamp() const
     return QStringLiteral("%1|%2|%3|%4").arg(session).arg(db.databaseName(), changes, q.value(0).toString());
 }
 
+void CountQuery::setShortcut(const QString& statement, const QString& table, const QString& shortcut)
+{
+    m_shortcuts.insert(statement, {table, shortcut});
+}
+
 bool CountQuery::open(QString* error)
 {
     m_open = false;
@@ -56,10 +61,15 @@ bool CountQuery::open(QString* error)
         m_open = true;
         return true;
     }
+    QString text = m_statement;
+    if (const auto s = m_shortcuts.constFind(m_statement); s != m_shortcuts.cend()) {
+        if (db.tables().contains(s->table, Qt::CaseInsensitive))
+            text = s->statement;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     ++m_executions;
-    if (!q.exec(m_statement)) {
+    if (!q.exec(text)) {
         if (error)
             *error = q.lastError().text();
         return false;

@@ -18,6 +18,10 @@ public:
     void setStatement(const QString& statement);
     QString statement() const { return m_statement; }
 
+    // When the database holds table, the statement is answered by shortcut instead (a kept
+    // figure that triggers maintain), so that the first count of a session scans nothing either.
+    void setShortcut(const QString& statement, const QString& table, const QString& shortcut);
+
     bool open(QString* error = nullptr);
     void close() { m_open = false; }
     bool isOpen() const { return m_open; }
@@ -39,4 +43,9 @@ private:
     qint64 m_value = 0;
     int m_executions = 0;
     QHash<QString, Cached> m_cache;  // statement -> answer
+    struct Shortcut {
+        QString table;
+        QString statement;
+    };
+    QHash<QString, Shortcut> m_shortcuts;
 };

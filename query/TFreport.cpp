@@ -138,6 +138,9 @@ TFreport::TFreport(const QString& mainConnection, QWidget* parent)
     m_timeSet->setParam(QStringLiteral(":IDCardNum"), QString());
     m_adoQuery1 = new CountQuery(QStringLiteral("ADOQuery1"), this);
     m_adoQuery1->setStatement(CheckCount);
+    // The store keeps the holder count in a one-row table; files without it are counted.
+    m_adoQuery1->setShortcut(HolderCount, QStringLiteral("CitizenCount"),
+                             QStringLiteral("SELECT idcount AS tNum FROM CitizenCount"));
     m_picQry = new QueryDataSet(QStringLiteral("PicQry"), this);
     m_qout = new QueryDataSet(QStringLiteral("Qout"), this);
     attachAll(m_mainConnection);

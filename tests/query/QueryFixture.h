@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CardStore.h"
+
 struct Holder {
     QString number;
     QString name;
@@ -36,7 +38,8 @@ class QueryFixture {
 public:
     static constexpr const char* Connection = "query-test";
 
-    QueryFixture()
+    // completed: what the program's start-up adds to the shipped file (views, holder counter).
+    explicit QueryFixture(bool completed = true)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(Connection));
         db.setDatabaseName(m_dir.filePath(QStringLiteral("qlid.mdb")));
@@ -54,6 +57,8 @@ public:
             if (!statement.trimmed().isEmpty())
                 exec(statement.trimmed());
         }
+        if (completed)
+            CardStore::EnsureSchema(db);
     }
     ~QueryFixture()
     {

@@ -21,6 +21,7 @@ class QueryWindowTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void holderListIsCappedAndCountsWholeTable_data();
     void holderListIsCappedAndCountsWholeTable();
     void emptyDatabase();
     void titleClicksAlternateDirection();

@@ -91,8 +91,18 @@ void QueryWindowTest::cleanup()
     Clock::install(nullptr);
 }
 
+void QueryWindowTest::holderListIsCappedAndCountsWholeTable_data()
+{
+    QTest::addColumn<bool>("completed");
+    QTest::newRow("file with the holder counter") << true;
+    QTest::newRow("older file, counted") << false;
+}
+
 void QueryWindowTest::holderListIsCappedAndCountsWholeTable()
 {
+    QFETCH(bool, completed);
+    g_db.reset();  // one connection name at a time
+    g_db = std::make_unique<QueryFixture>(completed);
     g_db->addNumbered(45);
     g_db->addCheck(QStringLiteral("110101198001010001"), QStringLiteral("2026-12-10 09:00:00"));
     g_db->addCheck(QStringLiteral("110101198001010001"), QStringLiteral("2026-12-11 09:00:00"));

@@ -1,0 +1,203 @@
+// The query window over a large store: showing it (lists, counts, first detail), a title-click
+// sort and a row change (detail, photo, counts). The store is filled once in a temporary folder
+// with bulk inserts; the window then runs on the product's connection (CardStore). Prints figures.
+//   idvera_query_bench [--holders N] [--checks-per-holder K] [--runs R] [--dir FOLDER]
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "CardStore.h"
+#include "ProgramFolder.h"
+#include "TFreport.h"
+
+namespace {
+
+QByteArray portrait()
+{
+    QImage image(102, 126, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x * y) % 256));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+bool fill(const QString& file, int holders, int checksPerHolder, int photos, QString* error)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bulk"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        ok = ok && db.transaction();
+        QSqlQuery holder(db), check(db);
+        ok = ok && holder.prepare(QStringLiteral(
+                       "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, "
+                       "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation, Photo) "
+                       "VALUES (?, ?, ?, '汉族', ?, '北京市东城区景山前街4号', '', '北京市公安局东城分局', "
+                       "'2010-01-01', '2030-01-01', '1-2', '', '', ?)"));
+        ok = ok && check.prepare(QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
+        const QByteArray photo = portrait();
+        const QString surnames = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施张");
+        for (int i = 0; ok && i < holders; ++i) {
+            const QString n = QString::number(110105000000000000LL + i);
+            holder.bindValue(0, n);
+            holder.bindValue(1, surnames.at((i * 7919) % surnames.size()) + QString::number((i * 104729) % 100000));
+            holder.bindValue(2, i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
+            holder.bindValue(3, QDate(1940, 1, 1).addDays((i * 7717) % 25000).toString(QStringLiteral("yyyy-MM-dd")));
+            holder.bindValue(4, i < photos ? QVariant(photo) : QVariant(QMetaType(QMetaType::QByteArray)));
+            ok = holder.exec();
+            for (int k = 0; ok && k < checksPerHolder; ++k) {
+                check.bindValue(0, n);
+                check.bindValue(1, QStringLiteral("2020-01-%1 10:00:00").arg(k + 1, 2, 10, QLatin1Char('0')));
+                ok = check.exec();
+            }
+        }
+        ok = ok && db.commit();
+        if (!ok && error)
+            *error = db.lastError().text() + holder.lastError().text() + check.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
+    return ok;
+}
+
+// Wall time on a shared machine depends on its load; the thread's CPU time shows the work itself.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Timer {
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    void start()
+    {
+        cpu0 = cpuMs();
+        wall.start();
+    }
+};
+
+struct Figures {
+    std::vector<double> ms;
+    std::vector<double> cpu;
+    void add(const Timer& t)
+    {
+        ms.push_back(t.wall.nsecsElapsed() / 1e6);
+        cpu.push_back(cpuMs() - t.cpu0);
+    }
+    double at(double q) const
+    {
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(v.size() * q))];
+    }
+    void print(const char* what) const
+    {
+        std::vector<double> c = cpu;
+        std::sort(c.begin(), c.end());
+        std::printf("  %-40s wall median %8.2f ms  p90 %8.2f ms  max %8.2f ms | cpu median %8.2f ms  (%zu runs)\n",
+                    what, at(0.5), at(0.9), at(1.0), c.empty() ? 0 : c[c.size() / 2], ms.size());
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int holders = 1000000, checksPerHolder = 2, runs = 5, photos = 100;
+    QString base;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--holders"))
+            holders = args[++i].toInt();
+        else if (args[i] == QLatin1String("--checks-per-holder"))
+            checksPerHolder = args[++i].toInt();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = args[++i].toInt();
+        else if (args[i] == QLatin1String("--dir"))
+            base = args[++i];
+    }
+    QTemporaryDir dir((base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/idvera-query-bench-XXXXXX"));
+    if (!dir.isValid())
+        return 1;
+    ProgramFolder::setPath(dir.path());
+    const QString file = dir.filePath(QStringLiteral("qlid.mdb"));
+    if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file))
+        return 1;
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+    QElapsedTimer fillTime;
+    fillTime.start();
+    QString error;
+    if (!fill(file, holders, checksPerHolder, photos, &error)) {
+        std::fprintf(stderr, "fill failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("Query window, %d holders (%d with photo), %d checks, filled in %.1f s, folder %s\n", holders, photos,
+                holders * checksPerHolder, fillTime.elapsed() / 1000.0, qPrintable(dir.path()));
+
+    CardStore store;
+    if (!store.openFile(file, &error)) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    store.EnsureSchema();
+    TFreport window(store.database().connectionName());
+    window.resize(1280, 900);
+    QObject::connect(&window, &TFreport::generalError,
+                     [](const QString& e) { std::fprintf(stderr, "error: %s\n", qPrintable(e)); });
+
+    Figures firstShow, show, sort, row;
+    for (int r = 0; r < runs; ++r) {
+        Timer t;
+        t.start();
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            std::fprintf(stderr, "window did not become active\n");
+        (r == 0 ? firstShow : show).add(t);
+        if (window.statusText(1) != QStringLiteral("身份证数：%1").arg(holders))
+            std::fprintf(stderr, "unexpected count: %s\n", qPrintable(window.statusText(1)));
+
+        for (int column : {0, 5, 2}) {
+            t.start();
+            window.DBGrid1TitleClick(column);
+            sort.add(t);
+        }
+        window.ToolButton8Click();
+        for (int i = 1; i < window.IDSet()->recordCount(); ++i) {
+            t.start();
+            window.IDSet()->setCurrentRow(i);
+            row.add(t);
+        }
+        window.hide();
+    }
+    firstShow.print("first showing (counts not yet known)");
+    show.print("later showings");
+    sort.print("title-click sort (姓名, 出生, 公民身份号码)");
+    row.print("row change (detail, photo, counts)");
+    std::printf("  count statements run: %d\n", window.ADOQuery1()->executions());
+    return 0;
+}
