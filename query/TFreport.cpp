@@ -54,14 +54,13 @@ QString dotted(const QString& date)
     return date.mid(0, 4) + u'.' + date.mid(5, 2) + u'.' + date.mid(8, 2);
 }
 
-// Until the card-face line splitting of the reports room is wired in: lines of at most
-// eleven characters, as many as the card face holds.
-QString addressLines(const QString& address)
+// Stands in for the card face's line splitting until the program sets it.
+QStringList plainLines(const QString& address)
 {
     QStringList lines;
     for (qsizetype at = 0; at < address.size(); at += 11)
         lines.append(address.mid(at, 11));
-    return lines.join(u'\n');
+    return lines;
 }
 
 QPixmap blankCard(bool foreigner)
@@ -532,24 +531,30 @@ void TFreport::IDSetAfterScroll()
     m_lastScrollTime = Clock::current().now();
 }
 
+QString TFreport::fieldText(const char* field) const
+{
+    return m_idSet->value(QString::fromLatin1(field)).toString();
+}
+
+void TFreport::setLabelText(const char* label, const QString& text)
+{
+    m_panel5->findChild<QLabel*>(QString::fromLatin1(label))->setText(text);
+}
+
 void TFreport::showForeigner()
 {
     setForeignerVisible(true);
     setResidentVisible(false);
-    auto text = [this](const char* field) { return m_idSet->value(QString::fromLatin1(field)).toString(); };
-    auto set = [this](const char* name, const QString& t) {
-        m_panel5->findChild<QLabel*>(QString::fromLatin1(name))->setText(t);
-    };
-    set("lblFchineseName", text("Name"));
-    set("lblFenglishName", text("englishName"));
-    set("lblFSex", text("sex"));
-    set("lblFNational", text("nation"));
-    set("lblFCardNo", text("IDCardNum"));
-    set("lblFissueOrg", text("IssueOrgan"));
-    set("lblFBirth", dotted(text("BirthDay")));
-    const QString end = text("AvailabilityEnd");
-    set("lblFValidyDate",
-        dotted(text("AvailabilityBegin")) + u'-' + (end == QStringLiteral("长期") ? end : dotted(end)));
+    setLabelText("lblFchineseName", fieldText("Name"));
+    setLabelText("lblFenglishName", fieldText("englishName"));
+    setLabelText("lblFSex", fieldText("sex"));
+    setLabelText("lblFNational", fieldText("nation"));
+    setLabelText("lblFCardNo", fieldText("IDCardNum"));
+    setLabelText("lblFissueOrg", fieldText("IssueOrgan"));
+    setLabelText("lblFBirth", dotted(fieldText("BirthDay")));
+    const QString end = fieldText("AvailabilityEnd");
+    setLabelText("lblFValidyDate",
+        dotted(fieldText("AvailabilityBegin")) + u'-' + (end == QStringLiteral("长期") ? end : dotted(end)));
     m_statusPanels[0]->clear();
     showPhoto(m_imgFhead, ForeignerPhotoBox, false);
 }
@@ -558,19 +563,16 @@ void TFreport::showResident()
 {
     setResidentVisible(true);
     setForeignerVisible(false);
-    auto text = [this](const char* field) { return m_idSet->value(QString::fromLatin1(field)).toString(); };
-    auto set = [this](const char* name, const QString& t) {
-        m_panel5->findChild<QLabel*>(QString::fromLatin1(name))->setText(t);
-    };
-    set("sName", text("Name"));
-    set("sSex", text("sex"));
-    set("sFolk", text("Folk"));
-    const QString birth = text("BirthDay");
-    set("sBirthday", birth.mid(0, 4) + QStringLiteral("年") + birth.mid(5, 2) + QStringLiteral("月") + birth.mid(8, 2)
+    setLabelText("sName", fieldText("Name"));
+    setLabelText("sSex", fieldText("sex"));
+    setLabelText("sFolk", fieldText("Folk"));
+    const QString birth = fieldText("BirthDay");
+    setLabelText("sBirthday", birth.mid(0, 4) + QStringLiteral("年") + birth.mid(5, 2) + QStringLiteral("月") + birth.mid(8, 2)
                          + QStringLiteral("日"));
-    set("sAddress", addressLines(text("Address")));
-    const QString number = text("IDCardNum");
-    set("sIDNumber", number);
+    const QString address = fieldText("Address");
+    setLabelText("sAddress", (m_splitAddress ? m_splitAddress(address) : plainLines(address)).join(u'\n'));
+    const QString number = fieldText("IDCardNum");
+    setLabelText("sIDNumber", number);
     showPhoto(m_image2, ResidentPhotoBox, true);
     if (!number.isEmpty()) {
         const CardNumber::RegionLookup lookup =

@@ -52,6 +52,9 @@ public:
 
     // The region table of the main window, for the status line's region of first registration.
     void setRegionLookup(CardNumber::RegionLookup lookup) { m_regionLookup = std::move(lookup); }
+    // The card face's address line splitting (the reports room's SplitCardLines); until it is
+    // set, a plain split into lines of eleven characters stands in.
+    void setAddressSplitter(std::function<QStringList(const QString&)> split) { m_splitAddress = std::move(split); }
     // The rare-character font of the settings; used only when installed.
     void setRareFont(const QString& family);
 
@@ -105,6 +108,8 @@ private:
     void openOrReport(CountQuery* query);
     void showPhoto(QLabel* target, const QSize& box, bool keepAspect);
     void showResident();
+    QString fieldText(const char* field) const;  // of the current holder row
+    void setLabelText(const char* label, const QString& text);
     void showForeigner();
     void setForeignerVisible(bool visible);
     void setResidentVisible(bool visible);
@@ -117,6 +122,7 @@ private:
     bool m_photoExportRunning = false;
     bool m_autoPrinting = false;
     CardNumber::RegionLookup m_regionLookup;
+    std::function<QStringList(const QString&)> m_splitAddress;
 
     QueryDataSet* m_idSet;
     QueryDataSet* m_timeSet;

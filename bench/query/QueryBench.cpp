@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -192,6 +193,10 @@ int main(int argc, char** argv)
             window.IDSet()->setCurrentRow(i);
             row.add(t);
         }
+        // the timed row changes must have passed the row handler's gate
+        if (window.findChild<QLabel*>(QStringLiteral("sIDNumber"))->text()
+            != window.IDSet()->value(QStringLiteral("IDCardNum")).toString())
+            std::fprintf(stderr, "the detail did not follow the rows\n");
         window.hide();
     }
     firstShow.print("first showing (counts not yet known)");

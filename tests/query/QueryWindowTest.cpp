@@ -202,6 +202,9 @@ void QueryWindowTest::residentAndForeignerLayouts()
     QCOMPARE(label("sName")->text(), QStringLiteral("赵六"));
     QCOMPARE(label("sBirthday")->text(), QStringLiteral("1980年03月04日"));
     QCOMPARE(label("sIDNumber")->text(), resident.number);
+    g_window->setAddressSplitter([](const QString& a) { return QStringList{a.left(3), a.mid(3)}; });
+    g_window->IDSetAfterScroll();
+    QCOMPARE(label("sAddress")->text(), QStringLiteral("北京市\n东城区景山前街4号"));
 
     moveTo(foreigner.number);
     QVERIFY(!label("sName")->isVisible());

@@ -1,0 +1,199 @@
+#include "BackupView.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStorageInfo>
+#include <QToolButton>
+
+#include "Clock.h"
+#include "DirectSettings.h"
+#include "ExportNames.h"
+#include "Gbk.h"
+#include "ProgramFolder.h"
+#include "TBakSee.h"
+#include "TFreport.h"
+#include "ui/Dialogs.h"
+
+namespace {
+
+const QString Prompt = QStringLiteral("提示信息");
+
+void warn(const QString& text)
+{
+    Dialogs::current().messageBox(text, Prompt, Dialogs::Icon::Warning);
+}
+
+// Read-only, so that viewing can never change a backup; the probe makes a file that is no
+// database fail here and not at the first list.
+bool openReadOnly(QSqlDatabase& db, const QString& path)
+{
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        return false;
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && probe.next())
+        return true;
+    db.close();
+    return false;
+}
+
+}  // namespace
+
+BackupView::BackupView(TFreport* window, QWidget* dialogParent)
+    : QObject(window), m_window(window), m_bakSee(new TBakSee(dialogParent)),
+      m_seeConnection(QStringLiteral("SeeDcon-%1").arg(quintptr(this), 0, 16))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_seeConnection);
+}
+
+BackupView::~BackupView()
+{
+    QSqlDatabase::database(m_seeConnection, false).close();
+    QSqlDatabase::removeDatabase(m_seeConnection);
+}
+
+bool BackupView::showingBackup() const
+{
+    return m_window->IDSet()->connectionName() == m_seeConnection;
+}
+
+void BackupView::setButtons(bool showingBackup)
+{
+    m_window->findChild<QToolButton*>(QStringLiteral("ToolButton11"))->setEnabled(!showingBackup);
+    m_window->findChild<QToolButton*>(QStringLiteral("ToolButton13"))->setEnabled(showingBackup);
+}
+
+void BackupView::clearDetails()
+{
+    for (const char* name : {"sName", "sSex", "sFolk", "sBirthday", "sAddress", "sIDNumber"}) {
+        if (auto* l = m_window->findChild<QLabel*>(QString::fromLatin1(name)))
+            l->clear();
+    }
+    if (auto* photo = m_window->findChild<QLabel*>(QStringLiteral("Image2")))
+        photo->hide();
+}
+
+void BackupView::ToolButton11Click()
+{
+    const QDateTime now = Clock::current().now();
+    const QString chosen = Dialogs::current().saveFile(QStringLiteral("数据库备份"), QString(),
+                                                       now.toString(QStringLiteral("yyyyMMddhhmmss")),
+                                                       QStringLiteral("数据库文件(*.mdb)"));
+    if (chosen.isEmpty())
+        return;
+    const QString dest = ExportNames::withExtension(ExportNames::asciiUpper(chosen), QStringLiteral(".MDB"));
+    if (QFileInfo::exists(dest)) {
+        warn(QStringLiteral("文件已存在，请重新操作，存储为其他文件！"));
+        return;
+    }
+    const QString src = ProgramFolder::file(QString::fromLatin1("qlid.mdb"));
+    if (ExportNames::asciiUpper(src) == dest) {
+        warn(QStringLiteral("不能够自身拷贝！"));
+        return;
+    }
+    const QStorageInfo volume(QFileInfo(dest).absolutePath());
+    if (!volume.isValid() || QFileInfo(src).size() >= volume.bytesAvailable()) {
+        warn(QStringLiteral("目标磁盘空间不足，不能备份！"));
+        return;
+    }
+
+    // A failed copy is told and neither recorded nor followed by the clearing question.
+    QString error = QStringLiteral("no copy function");
+    if (!m_copier || !m_copier(dest, &error)) {
+        warn(QStringLiteral("数据备份失败！\n\r") + error);
+        return;
+    }
+    if (DirectSettings::appendBackup(Gbk::fromUnicode(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+                                     Gbk::fromUnicode(dest), &error)
+        == 0) {
+        warn(QStringLiteral("数据已备份到") + dest + QStringLiteral("，但备份记录写不进FillInfo.ini！\n\r") + error);
+        return;
+    }
+
+    if (Dialogs::current().messageBox(
+            QStringLiteral("数据备份完毕，是否清除原有数据？\n\r(清除后不能恢复，只能够查看)"),
+            QStringLiteral("确认信息"), Dialogs::Icon::Warning, Dialogs::Buttons::YesNo)
+        != Dialogs::Yes)
+        return;
+    // Errors while clearing are swallowed: what succeeded stays done.
+    QSqlDatabase db = QSqlDatabase::database(m_window->mainConnection(), false);
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("Delete From Citizen"));
+    q.exec(QStringLiteral("Delete From CardTime"));
+    clearDetails();
+    m_window->ToolButton8Click();
+}
+
+void BackupView::ToolButton12Click()
+{
+    if (m_bakSee->exec() != QDialog::Accepted)
+        return;
+    const QString path = m_bakSee->chosenPath();
+    if (path.isEmpty()) {
+        warn(QStringLiteral("没有选择数据库文件，不能查看！"));
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        warn(QStringLiteral("文件不存在，不能查看！"));
+        return;
+    }
+    if (!viewBackup(path))
+        warn(QStringLiteral("数据库连接失败，不能查看！"));
+}
+
+bool BackupView::viewBackup(const QString& path)
+{
+    // Tried on a connection of its own first: a file that fails leaves the window on what it showed.
+    const QString trialName = m_seeConnection + QStringLiteral("-trial");
+    bool opened = false;
+    {
+        QSqlDatabase trial = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), trialName);
+        opened = openReadOnly(trial, path);
+        trial.close();
+    }
+    QSqlDatabase::removeDatabase(trialName);
+    if (!opened)
+        return false;
+
+    m_window->attachAll(m_seeConnection);  // closes the data sets first
+    QSqlDatabase see = QSqlDatabase::database(m_seeConnection, false);
+    see.close();
+    if (!openReadOnly(see, path))
+        return false;
+
+    QString error;
+    QueryDataSet* holders = m_window->IDSet();
+    holders->setFilterText(QString());
+    holders->setFiltered(false);
+    if (!holders->open(&error))
+        emit m_window->generalError(error);
+    QueryDataSet* checks = m_window->TimeSet();
+    checks->setFilterText(QString());
+    checks->setFiltered(false);
+    if (!m_window->ADOQuery1()->open(&error))
+        emit m_window->generalError(error);
+    checks->close();
+    if (!checks->open(&error))
+        emit m_window->generalError(error);
+    setButtons(true);
+    return true;
+}
+
+void BackupView::ToolButton13Click()
+{
+    m_window->attachAll(m_window->mainConnection());
+    QString error;
+    if (!m_window->ADOQuery1()->open(&error))
+        emit m_window->generalError(error);
+    if (!m_window->TimeSet()->open(&error))
+        emit m_window->generalError(error);
+    if (!m_window->IDSet()->open(&error))
+        emit m_window->generalError(error);
+    clearDetails();
+    m_window->ToolButton8Click();
+    setButtons(false);
+}

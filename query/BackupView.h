@@ -1,0 +1,44 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TBakSee;
+class TFreport;
+
+// The query window's backup commands: copy the database (备份) and offer to clear it, view a
+// copy through a second, read-only connection (查看), and return to the current database (缺省).
+// Owned by the window; all calls from the UI thread.
+class BackupView : public QObject {
+    Q_OBJECT
+public:
+    // Makes a consistent copy of the open database at target (which must not exist).
+    using Copier = std::function<bool(const QString& target, QString* error)>;
+
+    BackupView(TFreport* window, QWidget* dialogParent);
+    ~BackupView() override;
+
+    // The store's copy; without one a backup is refused as a failed copy.
+    void setCopier(Copier copier) { m_copier = std::move(copier); }
+    TBakSee* dialog() const { return m_bakSee; }
+    // The Qt SQL connection name of the second connection.
+    QString seeConnection() const { return m_seeConnection; }
+    bool showingBackup() const;
+
+    void ToolButton11Click();
+    void ToolButton12Click();
+    void ToolButton13Click();
+
+    // Opens path on the second connection, read-only; the window's data sets then read it.
+    bool viewBackup(const QString& path);
+
+private:
+    void clearDetails();
+    void setButtons(bool showingBackup);
+
+    TFreport* m_window;
+    TBakSee* m_bakSee;
+    QString m_seeConnection;
+    Copier m_copier;
+};

@@ -1,0 +1,208 @@
+#include "HolderExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include "Clock.h"
+#include "ExportNames.h"
+#include "RecordSetXml.h"
+#include "RowFilter.h"
+#include "TDS2Excel.h"
+#include "TFreport.h"
+#include "ui/Dialogs.h"
+
+namespace HolderExport {
+
+const QString ExportSelect = QStringLiteral(
+    "SELECT IDCardNum, Name,englishName, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
+    "AvailabilityEnd, CheckTime,nation FROM SeekOut");
+const QString TooManyRowsMessage = QStringLiteral(
+    "要导出的人员超过65535人，Excel文件容纳不下，没有导出！\n\r请用查询条件分批导出，或者导出为XML格式。");
+
+namespace {
+
+const QString XmlType = QStringLiteral("XML记录格式(*.xml)");
+const QString ExcelType = QStringLiteral("Excel文件(*.xls)");
+const QString Prompt = QStringLiteral("提示信息");
+
+bool overwriteRefused(const QString& name)
+{
+    return QFileInfo::exists(name)
+        && Dialogs::current().messageBox(QStringLiteral("文件已经存在，要覆盖吗？"), Prompt, Dialogs::Icon::Warning,
+                                          Dialogs::Buttons::OkCancel)
+               == Dialogs::Cancel;
+}
+
+bool openOut(TFreport& window, const QString& filter)
+{
+    QueryDataSet* out = window.Qout();
+    out->close();
+    out->setStatement(exportStatement(filter));
+    QString error;
+    if (out->open(&error))
+        return true;
+    emit window.generalError(error);
+    return false;
+}
+
+// XML branch; false when it ended without the completion message.
+bool exportXml(TFreport& window, const QString& upperName, const QString& filter)
+{
+    const QString name = ExportNames::withExtension(upperName, QStringLiteral(".XML"));
+    if (!openOut(window, filter))
+        return false;
+    auto closeOut = qScopeGuard([&] { window.Qout()->close(); });
+    if (overwriteRefused(name))
+        return false;
+    QString error;
+    if (!RecordSetXml::save(window.Qout(), name, &error)) {
+        emit window.generalError(error);
+        return false;
+    }
+    return true;
+}
+
+bool exportSheet(TFreport& window, const QString& upperName, const QString& filter)
+{
+    const QString name = ExportNames::withExtension(upperName, QStringLiteral(".XLS"));
+    if (overwriteRefused(name))
+        return false;
+    if (!openOut(window, filter))
+        return false;
+    auto closeOut = qScopeGuard([&] { window.Qout()->close(); });
+    if (!TDS2Excel::fits(window.Qout()->recordCount(), true)) {
+        Dialogs::current().messageBox(TooManyRowsMessage, Prompt, Dialogs::Icon::Warning);
+        return false;
+    }
+    // A failed write is swallowed: the completion message follows all the same. The writer
+    // leaves no partial file behind.
+    TDS2Excel(window.Qout()).SaveSheetWithCaptions(name, captions());
+    return true;
+}
+
+QString photoQuestion()
+{
+    return QStringLiteral("导出当前单张照片还是所有人的照片？\n\r单张照片按“是(Y)”\n\r所有照片按“否(N)”\n\r不导出按“取消”");
+}
+
+QString overwriteAllQuestion(const QString& fileName)
+{
+    return fileName + QStringLiteral("文件已存在，") + u'\n' + u'\r' + QStringLiteral("要覆盖所有同名文件吗？") + u'\n'
+         + u'\r' + QStringLiteral("全部覆盖请按“是(Y)”") + u'\n' + u'\r' + QStringLiteral("不覆盖请按“否(N)”") + u'\n'
+         + u'\r' + QStringLiteral("全部忽略，不覆盖请按“取消");
+}
+
+void openPhoto(TFreport& window, const QString& number)
+{
+    QueryDataSet* pic = window.PicQry();
+    pic->close();
+    pic->setStatement(QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum='")
+                      + RowFilter::quoteText(number) + u'\'');
+    QString error;
+    if (!pic->open(&error))
+        emit window.generalError(error);
+}
+
+// The blob whole and unchanged; a holder without photo gives an empty file.
+bool writePhoto(TFreport& window, const QString& fileName)
+{
+    const QByteArray blob = window.PicQry()->value(QStringLiteral("Photo")).toByteArray();
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(blob) == blob.size() && file.flush())
+        return true;
+    emit window.generalError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    return false;
+}
+
+}  // namespace
+
+QStringList captions()
+{
+    return {QStringLiteral("公民身份号码"), QStringLiteral("姓名"),     QStringLiteral("英文姓名"),
+            QStringLiteral("性别"),         QStringLiteral("民族"),     QStringLiteral("出生"),
+            QStringLiteral("住址"),         QStringLiteral("最新住址"), QStringLiteral("签发机关"),
+            QStringLiteral("有效期起"),     QStringLiteral("有效期止"), QStringLiteral("验证时间"),
+            QStringLiteral("国籍")};
+}
+
+QString exportStatement(const QString& filter)
+{
+    return filter.isEmpty() ? ExportSelect : ExportSelect + QStringLiteral(" WHERE (") + filter + u')';
+}
+
+void ToolButton10Click(TFreport& window)
+{
+    QueryDataSet* holders = window.IDSet();
+    const QString filter = holders->isFiltered() ? holders->filterText() : QString();
+    QString type = ExcelType;
+    const QString chosen = Dialogs::current().saveFile(
+        QStringLiteral("导出文件"), QString(), QStringLiteral("ID") + Clock::current().today().toString(QStringLiteral("yyMMdd")),
+        XmlType + QStringLiteral(";;") + ExcelType, &type);
+    if (chosen.isEmpty())
+        return;
+    const QString name = ExportNames::asciiUpper(chosen);
+    const bool done = type == XmlType ? exportXml(window, name, filter) : exportSheet(window, name, filter);
+    if (done)
+        Dialogs::current().messageBox(QStringLiteral("数据导出完成！"), QStringLiteral("提示"), Dialogs::Icon::Information);
+}
+
+void ToolButton14Click(TFreport& window)
+{
+    window.setPhotoExportRunning(true);
+    auto notRunning = qScopeGuard([&] { window.setPhotoExportRunning(false); });
+    QueryDataSet* holders = window.IDSet();
+    const QString chosen =
+        Dialogs::current().saveFile(QStringLiteral("导出照片"), QString(), holders->value(QStringLiteral("IDCardNum")).toString(),
+                                    QStringLiteral("图片文件(*.jpg)"));
+    if (chosen.isEmpty())
+        return;
+    const int answer = Dialogs::current().messageBox(photoQuestion(), QStringLiteral("请确定"), Dialogs::Icon::Information,
+                                                     Dialogs::Buttons::YesNoCancel);
+    if (answer == Dialogs::Yes) {
+        QString name = chosen;
+        if (!ExportNames::asciiUpper(name).contains(QStringLiteral(".JPG")))
+            name += QStringLiteral(".jpg");
+        if (QFileInfo::exists(name)
+            && Dialogs::current().messageBox(QStringLiteral("文件已存在，要覆盖原有文件吗？"), Prompt, Dialogs::Icon::Warning,
+                                             Dialogs::Buttons::YesNo)
+                   == Dialogs::No)
+            return;
+        if (!window.PicQry()->isOpen())
+            openPhoto(window, holders->value(QStringLiteral("IDCardNum")).toString());
+        writePhoto(window, name);
+        return;
+    }
+    if (answer != Dialogs::No)
+        return;
+
+    enum class Mode { Ask, OverwriteAll, SkipAll } mode = Mode::Ask;
+    const QDir folder = QFileInfo(chosen).absoluteDir();
+    for (int row = 0; row < holders->recordCount(); ++row) {
+        holders->setCurrentRow(row);
+        const QString number = holders->value(QStringLiteral("IDCardNum")).toString();
+        const QString fileName = number + QStringLiteral(".jpg");
+        const QString path = folder.filePath(fileName);
+        if (QFileInfo::exists(path)) {
+            if (mode == Mode::SkipAll)
+                continue;
+            if (mode == Mode::Ask) {
+                const int a = Dialogs::current().messageBox(overwriteAllQuestion(fileName), Prompt,
+                                                            Dialogs::Icon::Warning, Dialogs::Buttons::YesNoCancel);
+                if (a == Dialogs::Yes) {
+                    mode = Mode::OverwriteAll;
+                } else {
+                    if (a != Dialogs::No)
+                        mode = Mode::SkipAll;
+                    continue;
+                }
+            }
+        }
+        openPhoto(window, number);
+        if (!writePhoto(window, path))
+            return;  // the general error handling has the write's failure; the walk ends there
+    }
+}
+
+}  // namespace HolderExport

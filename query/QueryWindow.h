@@ -1,0 +1,27 @@
+#pragma once
+#include <functional>
+
+#include "BackupView.h"
+#include "TFreport.h"
+
+// The query window as the program creates it: TFreport with its export, photo and backup
+// commands behind the toolbar.
+class QueryWindow : public TFreport {
+    Q_OBJECT
+public:
+    explicit QueryWindow(const QString& mainConnection, QWidget* parent = nullptr);
+
+    BackupView* backupView() const { return m_backupView; }
+    // Puts the program's always-on-top windows back on top; the main window sets it.
+    void setTopmostRestorer(std::function<void()> restore) { m_restoreTopmost = std::move(restore); }
+
+    void ToolButton10Click() override;
+    void ToolButton11Click() override;
+    void ToolButton12Click() override;
+    void ToolButton13Click() override;
+    void ToolButton14Click() override;
+
+private:
+    BackupView* m_backupView;
+    std::function<void()> m_restoreTopmost;
+};

@@ -1,0 +1,126 @@
+#include "RecordSetXml.h"
+
+#include <QDateTime>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+#include "QueryDataSet.h"
+
+namespace {
+
+const QString SchemaNs = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+const QString TypeNs = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+const QString RowsetNs = QStringLiteral("urn:schemas-microsoft-com:rowset");
+const QString RowNs = QStringLiteral("#RowsetSchema");
+
+// The column's type from its first non-NULL value: SQLite types values, not columns.
+QString columnType(QueryDataSet* dataSet, const QString& field)
+{
+    for (int row = 0; row < dataSet->recordCount(); ++row) {
+        const QVariant v = dataSet->value(row, field);
+        if (v.isNull())
+            continue;
+        switch (v.metaType().id()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
+            return QStringLiteral("int");
+        case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong:
+            return QStringLiteral("i8");
+        case QMetaType::Double: case QMetaType::Float:
+            return QStringLiteral("float");
+        case QMetaType::QDateTime:
+            return QStringLiteral("dateTime");
+        case QMetaType::QByteArray:
+            return QStringLiteral("bin.hex");
+        default:
+            return QStringLiteral("string");
+        }
+    }
+    return QStringLiteral("string");
+}
+
+QString attributeText(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(v.toByteArray().toHex());
+    default:
+        return v.toString();
+    }
+}
+
+}  // namespace
+
+namespace RecordSetXml {
+
+bool write(QueryDataSet* dataSet, QIODevice* stream, QString* error)
+{
+    const QStringList fields = dataSet->fieldNames();
+    QXmlStreamWriter xml(stream);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("xml"));
+    xml.writeNamespace(SchemaNs, QStringLiteral("s"));
+    xml.writeNamespace(TypeNs, QStringLiteral("dt"));
+    xml.writeNamespace(RowsetNs, QStringLiteral("rs"));
+    xml.writeNamespace(RowNs, QStringLiteral("z"));
+
+    xml.writeStartElement(SchemaNs, QStringLiteral("Schema"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
+    xml.writeStartElement(SchemaNs, QStringLiteral("ElementType"));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
+    xml.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
+    for (int i = 0; i < fields.size(); ++i) {
+        xml.writeStartElement(SchemaNs, QStringLiteral("AttributeType"));
+        xml.writeAttribute(QStringLiteral("name"), fields.at(i));
+        xml.writeAttribute(RowsetNs, QStringLiteral("number"), QString::number(i + 1));
+        xml.writeAttribute(RowsetNs, QStringLiteral("nullable"), QStringLiteral("true"));
+        xml.writeEmptyElement(SchemaNs, QStringLiteral("datatype"));
+        xml.writeAttribute(TypeNs, QStringLiteral("type"), columnType(dataSet, fields.at(i)));
+        xml.writeEndElement();
+    }
+    xml.writeEmptyElement(SchemaNs, QStringLiteral("extends"));
+    xml.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
+    xml.writeEndElement();  // ElementType
+    xml.writeEndElement();  // Schema
+
+    xml.writeStartElement(RowsetNs, QStringLiteral("data"));
+    for (int row = 0; row < dataSet->recordCount(); ++row) {
+        xml.writeEmptyElement(RowNs, QStringLiteral("row"));
+        for (const QString& field : fields) {
+            const QVariant v = dataSet->value(row, field);
+            if (!v.isNull())
+                xml.writeAttribute(field, attributeText(v));
+        }
+    }
+    xml.writeEndElement();  // data
+    xml.writeEndElement();  // xml
+    xml.writeEndDocument();
+    if (xml.hasError()) {
+        if (error)
+            *error = stream->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool save(QueryDataSet* dataSet, const QString& fileName, QString* error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || !write(dataSet, &file, error)) {
+        if (error && error->isEmpty())
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace RecordSetXml
