@@ -448,6 +448,8 @@ void TForm1::FormCreate()
     QString error;
     if (!LoadSettings(settings, &error))
         ShowGeneralError(error);
+    if (hooks.settingsLoaded)
+        hooks.settingsLoaded();
     // 13.
     const QString version = hooks.scannerVersion ? hooks.scannerVersion() : QString();
     FingerprintCompareSupported = version.left(4) == QLatin1String("Ver2");
@@ -812,7 +814,8 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // Until the window lives in the tray, its close box is the orderly exit.
+    // Reached only at exit once the tray life is attached (it puts the window away first);
+    // without it the close box is the orderly exit.
     event->ignore();
     RunGuarded([this] { SpeedButton4Click(); });
 }

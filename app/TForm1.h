@@ -30,6 +30,7 @@ public:
     /// simply does nothing.
     struct Hooks {
         std::function<void()> trayStartup;                  // tray icon and window style
+        std::function<void()> settingsLoaded;               // limits that follow the loaded settings
         std::function<void()> trayRemove;                   // at exit
         std::function<QString()> scannerVersion;            // fingerprint scanner firmware version
         std::function<void()> fingerprintCheck;             // modal comparison window, sets Fp1 and Fp2
