@@ -127,4 +127,24 @@ int appendBackup(const QByteArray& date, const QByteArray& mdb, QString* error)
     ini.setString(K::BackupMdbPath.section, numbered(K::BackupMdbPath, n).constData(), mdb);
     return ini.save(error) ? n : 0;
 }
+
+bool serviceEnabled(const IniFile& ini)
+{
+    return ini.readBool(K::ServiceEnabled);
+}
+
+int servicePort(const IniFile& ini)
+{
+    return ini.readInteger(K::ServicePort);
+}
+
+QByteArray serviceOrigins(const IniFile& ini)
+{
+    return ini.readString(K::ServiceOrigins);
+}
+
+bool setServiceEnabled(bool on, QString* error)
+{
+    return writeOne(K::ServiceEnabled, on, error);
+}
 }  // namespace DirectSettings

@@ -45,4 +45,10 @@ QList<Backup> backups(const IniFile& ini = IniFile::programSettings());
 /// so that a refused write never leaves a counted entry without its path. Returns the new
 /// number, or 0 on failure.
 int appendBackup(const QByteArray& date, const QByteArray& mdb, QString* error = nullptr);
+
+// Service / bEnabled, nPort, Origins: the local card service (Origins as stored, comma-separated).
+bool serviceEnabled(const IniFile& ini = IniFile::programSettings());
+int servicePort(const IniFile& ini = IniFile::programSettings());
+QByteArray serviceOrigins(const IniFile& ini = IniFile::programSettings());
+bool setServiceEnabled(bool on, QString* error = nullptr);
 }  // namespace DirectSettings

@@ -57,4 +57,9 @@ inline constexpr SettingKey BackupNum{"BackupMdb", "Num", T::Int, 0, ""};
 // Numbered keys: the name is followed by the backup's number (date1, mdb1, ...).
 inline constexpr SettingKey BackupDate{"BackupMdb", "date", T::String, 0, ""};
 inline constexpr SettingKey BackupMdbPath{"BackupMdb", "mdb", T::String, 0, ""};
+// Local card service for browser counter software: off by default; Origins is a comma-separated
+// allow-list of web origins, empty = every browser origin refused.
+inline constexpr SettingKey ServiceEnabled{"Service", "bEnabled", T::Bool, 0, ""};
+inline constexpr SettingKey ServicePort{"Service", "nPort", T::Int, 18900, ""};
+inline constexpr SettingKey ServiceOrigins{"Service", "Origins", T::String, 0, ""};
 }  // namespace SettingKeys
