@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 namespace {
-// Handles kept at most; beyond this all are released (ids are never reused, so old ones just miss).
+// Handles kept at most; beyond this all are released at the next search (ids are never reused, so
+// old ones just miss).
 constexpr int HandleLimit = 4096;
 constexpr int DepthLimit = 64;
 
@@ -115,8 +116,6 @@ WindowId AtspiWindowSystem::idOf(AtspiAccessible* a)
         g_object_unref(a); // the table already holds a reference
         return it.value();
     }
-    if (m_accessibles.size() >= HandleLimit)
-        releaseAll();
     const WindowId id = m_nextId++;
     m_accessibles.insert(id, a);
     m_ids.insert(a, id);
@@ -140,6 +139,10 @@ void AtspiWindowSystem::releaseAll()
 // reference of its own.
 template <typename Visit> void AtspiWindowSystem::forEachTopLevel(Visit visit)
 {
+    // Every search starts a new look at the desktop: the handles of earlier ones may go then, never
+    // in the middle of reading one window and its parents.
+    if (m_accessibles.size() >= HandleLimit)
+        releaseAll();
     prepare();
     if (m_state != State::Ready)
         return;
