@@ -2,7 +2,10 @@
 
 #include "Alert.h"
 #include "CardNumber.h"
+#include "FingerTable.h"
+#include "FingerprintCheck.h"
 #include "Gbk.h"
+#include "IdFprCapScanner.h"
 #include "Nationality.h"
 #include "TForm1.h"
 #include "ui/Dialogs.h"
@@ -62,5 +65,17 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
         if (error)
             *error = outcome.error;
         return outcome.ok;
+    };
+
+    // Fingerprint verification. Swallowed: without the scanner library there is simply no comparison.
+    rooms.scanner = IdFprCapScanner::load();
+    form.hooks.scannerVersion = [&rooms] { return GetScannerVersion(rooms.scanner.get()); };
+    form.hooks.fingerprintSummary = [](const unsigned char* fingerprints) { return FingerprintSummary(fingerprints); };
+    form.hooks.fingerprintCheck = [&form, &rooms] {
+        const FingerprintCheckResult result =
+            RunFingerprintCheck({rooms.scanner.get(), form.shownText("esID"), form.reader().fingerprints(),
+                                 form.settings.nFPLevel, &form, [&form](const QString& text) { form.setStatus(text); }});
+        form.Fp1 = result.fp1;
+        form.Fp2 = result.fp2;
     };
 }

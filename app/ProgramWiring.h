@@ -1,11 +1,15 @@
 #pragma once
 #include "CardStore.h"
+#include "FingerprintScanner.h"
+
+#include <memory>
 
 class TForm1;
 
-// What the main window owns besides its controls: the database connection.
+// What the main window owns besides its controls: the database connection and the fingerprint scanner.
 struct ProgramRooms {
     CardStore store;
+    std::unique_ptr<FingerprintScanner> scanner;  // null when the program folder has no scanner library
 };
 
 // Connects the main window to the rooms around it as they exist in this build: the alert, the
