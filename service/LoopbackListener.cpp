@@ -29,7 +29,7 @@ void LoopbackListener::incomingConnection(qintptr descriptor)
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     // A client that never finishes its head does not keep the socket.
     QTimer::singleShot(HeadTimeoutMs, socket, [socket] {
-        if (socket->parent() && socket->property("sorted").isNull())
+        if (socket->property("sorted").isNull())
             socket->abort();
     });
 }
@@ -52,6 +52,7 @@ void LoopbackListener::sort(QTcpSocket* socket)
     } else {
         addPendingConnection(socket);  // the HTTP server takes it from here
     }
-    // The head already arrived; its new owner waits for readyRead.
-    emit socket->readyRead();
+    // The head already arrived; its new owner waits for readyRead (unless it read it at once).
+    if (socket->isOpen() && socket->bytesAvailable() > 0)
+        emit socket->readyRead();
 }
