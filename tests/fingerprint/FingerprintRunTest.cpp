@@ -1,6 +1,7 @@
 // The real program under a real X server with the virtual reader and the virtual scanner: a card
 // with fingerprint records goes through the whole comparison, and the scores reach the database.
 #include "CardFile.h"
+#include "ReportStatistics.h"
 #include "ResidentCard.h"
 
 #include <QDir>
@@ -107,6 +108,15 @@ void FingerprintRunTest::cardWithFingerprintsIsCompared()
                                     : QString();
     };
     QTRY_COMPARE_WITH_TIMEOUT(scores(), QStringLiteral("54 89"), 5000);
+    // The statistics count the holder as compared and passed on both fingers.
+    StatisticsCounts counts;
+    QString error;
+    QVERIFY2(ReportStatistics::read(db, &counts, &error), qPrintable(error));
+    QCOMPARE(counts.fp1Compared, 1);
+    QCOMPARE(counts.fp2Compared, 1);
+    QCOMPARE(counts.fp1Passed, 1);
+    QCOMPARE(counts.fp2Passed, 1);
+    QCOMPARE(counts.holdersPassed, 1);
     db.close();
     QSqlDatabase::removeDatabase(QStringLiteral("fp"));
     QCOMPARE(m_program.state(), QProcess::Running);
