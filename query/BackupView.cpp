@@ -41,7 +41,7 @@ bool openReadOnly(QSqlDatabase& db, const QString& path)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 BackupView::BackupView(TFreport* window, QWidget* dialogParent)
     : QObject(window), m_window(window), m_bakSee(new TBakSee(dialogParent)),
@@ -108,16 +108,14 @@ void BackupView::ToolButton11Click()
         return;
     }
     if (DirectSettings::appendBackup(Gbk::fromUnicode(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
-                                     Gbk::fromUnicode(dest), &error)
-        == 0) {
+                                     Gbk::fromUnicode(dest), &error) == 0) {
         warn(QStringLiteral("数据已备份到") + dest + QStringLiteral("，但备份记录写不进FillInfo.ini！\n\r") + error);
         return;
     }
 
     if (Dialogs::current().messageBox(
             QStringLiteral("数据备份完毕，是否清除原有数据？\n\r(清除后不能恢复，只能够查看)"),
-            QStringLiteral("确认信息"), Dialogs::Icon::Warning, Dialogs::Buttons::YesNo)
-        != Dialogs::Yes)
+            QStringLiteral("确认信息"), Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) != Dialogs::Yes)
         return;
     // Errors while clearing are swallowed: what succeeded stays done.
     QSqlDatabase db = QSqlDatabase::database(m_window->mainConnection(), false);
@@ -159,7 +157,7 @@ bool BackupView::viewBackup(const QString& path)
     if (!opened)
         return false;
 
-    m_window->attachAll(m_seeConnection);  // closes the data sets first
+    m_window->attachAll(m_seeConnection); // closes the data sets first
     QSqlDatabase see = QSqlDatabase::database(m_seeConnection, false);
     see.close();
     if (!openReadOnly(see, path))

@@ -29,10 +29,9 @@ const QString Prompt = QStringLiteral("提示信息");
 
 bool overwriteRefused(const QString& name)
 {
-    return QFileInfo::exists(name)
-        && Dialogs::current().messageBox(QStringLiteral("文件已经存在，要覆盖吗？"), Prompt, Dialogs::Icon::Warning,
-                                          Dialogs::Buttons::OkCancel)
-               == Dialogs::Cancel;
+    return QFileInfo::exists(name) &&
+           Dialogs::current().messageBox(QStringLiteral("文件已经存在，要覆盖吗？"), Prompt, Dialogs::Icon::Warning,
+                                         Dialogs::Buttons::OkCancel) == Dialogs::Cancel;
 }
 
 bool openOut(TFreport& window, const QString& filter)
@@ -84,22 +83,23 @@ bool exportSheet(TFreport& window, const QString& upperName, const QString& filt
 
 QString photoQuestion()
 {
-    return QStringLiteral("导出当前单张照片还是所有人的照片？\n\r单张照片按“是(Y)”\n\r所有照片按“否(N)”\n\r不导出按“取消”");
+    return QStringLiteral(
+        "导出当前单张照片还是所有人的照片？\n\r单张照片按“是(Y)”\n\r所有照片按“否(N)”\n\r不导出按“取消”");
 }
 
 QString overwriteAllQuestion(const QString& fileName)
 {
-    return fileName + QStringLiteral("文件已存在，") + u'\n' + u'\r' + QStringLiteral("要覆盖所有同名文件吗？") + u'\n'
-         + u'\r' + QStringLiteral("全部覆盖请按“是(Y)”") + u'\n' + u'\r' + QStringLiteral("不覆盖请按“否(N)”") + u'\n'
-         + u'\r' + QStringLiteral("全部忽略，不覆盖请按“取消");
+    return fileName + QStringLiteral("文件已存在，") + u'\n' + u'\r' + QStringLiteral("要覆盖所有同名文件吗？") +
+           u'\n' + u'\r' + QStringLiteral("全部覆盖请按“是(Y)”") + u'\n' + u'\r' + QStringLiteral("不覆盖请按“否(N)”") +
+           u'\n' + u'\r' + QStringLiteral("全部忽略，不覆盖请按“取消");
 }
 
 void openPhoto(TFreport& window, const QString& number)
 {
     QueryDataSet* pic = window.PicQry();
     pic->close();
-    pic->setStatement(QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum='")
-                      + RowFilter::quoteText(number) + u'\'');
+    pic->setStatement(QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum='") +
+                      RowFilter::quoteText(number) + u'\'');
     QString error;
     if (!pic->open(&error))
         emit window.generalError(error);
@@ -116,7 +116,7 @@ bool writePhoto(TFreport& window, const QString& fileName)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 QStringList captions()
 {
@@ -137,15 +137,17 @@ void ToolButton10Click(TFreport& window)
     QueryDataSet* holders = window.IDSet();
     const QString filter = holders->isFiltered() ? holders->filterText() : QString();
     QString type = ExcelType;
-    const QString chosen = Dialogs::current().saveFile(
-        QStringLiteral("导出文件"), QString(), QStringLiteral("ID") + Clock::current().today().toString(QStringLiteral("yyMMdd")),
-        XmlType + QStringLiteral(";;") + ExcelType, &type);
+    const QString chosen =
+        Dialogs::current().saveFile(QStringLiteral("导出文件"), QString(),
+                                    QStringLiteral("ID") + Clock::current().today().toString(QStringLiteral("yyMMdd")),
+                                    XmlType + QStringLiteral(";;") + ExcelType, &type);
     if (chosen.isEmpty())
         return;
     const QString name = ExportNames::asciiUpper(chosen);
     const bool done = type == XmlType ? exportXml(window, name, filter) : exportSheet(window, name, filter);
     if (done)
-        Dialogs::current().messageBox(QStringLiteral("数据导出完成！"), QStringLiteral("提示"), Dialogs::Icon::Information);
+        Dialogs::current().messageBox(QStringLiteral("数据导出完成！"), QStringLiteral("提示"),
+                                      Dialogs::Icon::Information);
 }
 
 void ToolButton14Click(TFreport& window)
@@ -153,21 +155,20 @@ void ToolButton14Click(TFreport& window)
     window.setPhotoExportRunning(true);
     auto notRunning = qScopeGuard([&] { window.setPhotoExportRunning(false); });
     QueryDataSet* holders = window.IDSet();
-    const QString chosen =
-        Dialogs::current().saveFile(QStringLiteral("导出照片"), QString(), holders->value(QStringLiteral("IDCardNum")).toString(),
-                                    QStringLiteral("图片文件(*.jpg)"));
+    const QString chosen = Dialogs::current().saveFile(QStringLiteral("导出照片"), QString(),
+                                                       holders->value(QStringLiteral("IDCardNum")).toString(),
+                                                       QStringLiteral("图片文件(*.jpg)"));
     if (chosen.isEmpty())
         return;
-    const int answer = Dialogs::current().messageBox(photoQuestion(), QStringLiteral("请确定"), Dialogs::Icon::Information,
-                                                     Dialogs::Buttons::YesNoCancel);
+    const int answer = Dialogs::current().messageBox(photoQuestion(), QStringLiteral("请确定"),
+                                                     Dialogs::Icon::Information, Dialogs::Buttons::YesNoCancel);
     if (answer == Dialogs::Yes) {
         QString name = chosen;
-        if (!ExportNames::asciiUpper(name).contains(QStringLiteral(".JPG")))
+        if (!name.toUpper().contains(QStringLiteral(".JPG")))
             name += QStringLiteral(".jpg");
-        if (QFileInfo::exists(name)
-            && Dialogs::current().messageBox(QStringLiteral("文件已存在，要覆盖原有文件吗？"), Prompt, Dialogs::Icon::Warning,
-                                             Dialogs::Buttons::YesNo)
-                   == Dialogs::No)
+        if (QFileInfo::exists(name) &&
+            Dialogs::current().messageBox(QStringLiteral("文件已存在，要覆盖原有文件吗？"), Prompt,
+                                          Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) == Dialogs::No)
             return;
         if (!window.PicQry()->isOpen())
             openPhoto(window, holders->value(QStringLiteral("IDCardNum")).toString());
@@ -201,8 +202,8 @@ void ToolButton14Click(TFreport& window)
         }
         openPhoto(window, number);
         if (!writePhoto(window, path))
-            return;  // the general error handling has the write's failure; the walk ends there
+            return; // the general error handling has the write's failure; the walk ends there
     }
 }
 
-}  // namespace HolderExport
+} // namespace HolderExport

@@ -21,11 +21,18 @@ QString columnType(QueryDataSet* dataSet, const QString& field)
         if (v.isNull())
             continue;
         switch (v.metaType().id()) {
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
             return QStringLiteral("int");
-        case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
             return QStringLiteral("i8");
-        case QMetaType::Double: case QMetaType::Float:
+        case QMetaType::Double:
+        case QMetaType::Float:
             return QStringLiteral("float");
         case QMetaType::QDateTime:
             return QStringLiteral("dateTime");
@@ -50,7 +57,7 @@ QString attributeText(const QVariant& v)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace RecordSetXml {
 
@@ -83,8 +90,8 @@ bool write(QueryDataSet* dataSet, QIODevice* stream, QString* error)
     }
     xml.writeEmptyElement(SchemaNs, QStringLiteral("extends"));
     xml.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
-    xml.writeEndElement();  // ElementType
-    xml.writeEndElement();  // Schema
+    xml.writeEndElement(); // ElementType
+    xml.writeEndElement(); // Schema
 
     xml.writeStartElement(RowsetNs, QStringLiteral("data"));
     for (int row = 0; row < dataSet->recordCount(); ++row) {
@@ -95,8 +102,8 @@ bool write(QueryDataSet* dataSet, QIODevice* stream, QString* error)
                 xml.writeAttribute(field, attributeText(v));
         }
     }
-    xml.writeEndElement();  // data
-    xml.writeEndElement();  // xml
+    xml.writeEndElement(); // data
+    xml.writeEndElement(); // xml
     xml.writeEndDocument();
     if (xml.hasError()) {
         if (error)
@@ -123,4 +130,4 @@ bool save(QueryDataSet* dataSet, const QString& fileName, QString* error)
     return true;
 }
 
-}  // namespace RecordSetXml
+} // namespace RecordSetXml

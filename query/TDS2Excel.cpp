@@ -32,9 +32,17 @@ constexpr int FlushBytes = 1 << 16;
 bool isInteger(QMetaType::Type t)
 {
     switch (t) {
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
         return true;
     default:
         return false;
@@ -70,7 +78,7 @@ QByteArray fitLabel(const QByteArray& gbk)
     return gbk.left(at);
 }
 
-}  // namespace
+} // namespace
 
 TDS2Excel::TDS2Excel(QueryDataSet* dataSet, std::function<void()> progress)
     : m_dataSet(dataSet), m_progress(std::move(progress))

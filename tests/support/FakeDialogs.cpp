@@ -22,13 +22,19 @@ QString FakeDialogs::nextPath(const QString& title)
     return paths.isEmpty() ? QString() : paths.dequeue();
 }
 
-QString FakeDialogs::openFile(const QString& title, const QString&, const QString&, QString*)
+QString FakeDialogs::openFile(const QString& title, const QString&, const QString&, QString* selectedFilter)
 {
+    if (selectedFilter && !fileTypes.isEmpty())
+        *selectedFilter = fileTypes.dequeue();
     return nextPath(title);
 }
 
-QString FakeDialogs::saveFile(const QString& title, const QString&, const QString&, const QString&, QString*)
+QString FakeDialogs::saveFile(const QString& title, const QString&, const QString& proposedName, const QString&,
+                              QString* selectedFilter)
 {
+    proposedNames.append(proposedName);
+    if (selectedFilter && !fileTypes.isEmpty())
+        *selectedFilter = fileTypes.dequeue();
     return nextPath(title);
 }
 
@@ -56,6 +62,8 @@ void FakeDialogs::clear()
     paths.clear();
     shown.clear();
     fileDialogs.clear();
+    proposedNames.clear();
+    fileTypes.clear();
 }
 
 FakePause::FakePause()

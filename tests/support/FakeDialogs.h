@@ -34,6 +34,8 @@ public:
     QQueue<QString> paths;    // file and folder dialog answers; empty (cancel) when exhausted
     QList<Shown> shown;       // every message box, in order
     QStringList fileDialogs;  // titles of the file dialogs, in order
+    QStringList proposedNames;  // the names save dialogs proposed, in order
+    QQueue<QString> fileTypes;  // file types chosen in open/save dialogs; the preselected one when exhausted
 
     QStringList texts() const;
     void clear();

@@ -1,0 +1,671 @@
+// Export, photo export and backups of the query window over a real SQLite file, offscreen.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+#include "CardStore.h"
+#include "Clock.h"
+#include "DirectSettings.h"
+#include "FakeDialogs.h"
+#include "Gbk.h"
+#include "HolderExport.h"
+#include "ProgramFolder.h"
+#include "QueryFixture.h"
+#include "QueryWindow.h"
+#include "RecordSetXml.h"
+#include "SheetRecords.h"
+#include "TBakSee.h"
+#include "TDS2Excel.h"
+
+namespace {
+
+const QString XmlType = QStringLiteral("XML记录格式(*.xml)");
+const QString ExcelType = QStringLiteral("Excel文件(*.xls)");
+const QString Done = QStringLiteral("数据导出完成！");
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QString labelText(const SheetRecord& r)
+{
+    return Gbk::toUnicode(r.payload);
+}
+
+} // namespace
+
+// The worksheet and XML writers on their own, over a data set with every kind of value.
+class ExportWriterTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QueryFixture> m_db;
+    QTemporaryDir m_out;
+
+    QueryDataSet* kinds()
+    {
+        m_db->exec(QStringLiteral("CREATE TABLE kinds (n INTEGER, big INTEGER, neg INTEGER, r REAL, t TEXT, z TEXT)"));
+        m_db->exec(QStringLiteral("INSERT INTO kinds VALUES (7, 4000000000, -3, 2.5, '张三', NULL)"));
+        auto* set = new QueryDataSet(QStringLiteral("kinds"), this);
+        set->attach(QString::fromLatin1(QueryFixture::Connection));
+        set->setStatement(QStringLiteral("SELECT * FROM kinds"));
+        if (!set->open())
+            qFatal("kinds");
+        return set;
+    }
+
+private slots:
+    void init() { m_db = std::make_unique<QueryFixture>(); }
+    void cleanup() { m_db.reset(); }
+
+    void cellsByKindAndPlacement()
+    {
+        QueryDataSet* set = kinds();
+        const QString path = m_out.filePath(QStringLiteral("kinds.xls"));
+        writeFile(path, QByteArray(5000, 'x')); // replaced, not overwritten in place
+        QVERIFY(TDS2Excel(set).SaveSheet(path, true));
+        const QByteArray bytes = readFile(path);
+        QCOMPARE(bytes.left(12), QByteArray::fromHex("090808000000100000000000"));
+        QCOMPARE(bytes.right(4), QByteArray::fromHex("0a000000"));
+        const QList<SheetRecord> r = sheetRecords(bytes);
+        QCOMPARE(r.size(), 1 + 6 + 6 + 1);
+        // header row: the field names
+        for (int c = 0; c < 6; ++c) {
+            QCOMPARE(r[1 + c].type, quint16(0x0204));
+            QCOMPARE(r[1 + c].row, 0);
+            QCOMPARE(r[1 + c].column, c);
+        }
+        QCOMPARE(labelText(r[5]), QStringLiteral("t"));
+        const SheetRecord* d = &r[7];
+        QCOMPARE(d[0].type, quint16(0x027E));
+        QCOMPARE(qFromLittleEndian<quint32>(d[0].payload.constData()), quint32(7 << 2 | 2));
+        QCOMPARE(d[0].row, 1);
+        // too large for an RK: a NUMBER keeps the value
+        QCOMPARE(d[1].type, quint16(0x0203));
+        QCOMPARE(qFromLittleEndian<double>(d[1].payload.constData()), 4000000000.0);
+        QCOMPARE(d[2].type, quint16(0x027E));
+        QCOMPARE(qint32(qFromLittleEndian<quint32>(d[2].payload.constData())) >> 2, -3);
+        QCOMPARE(d[3].type, quint16(0x0203));
+        QCOMPARE(qFromLittleEndian<double>(d[3].payload.constData()), 2.5);
+        QCOMPARE(d[4].type, quint16(0x0204));
+        QCOMPARE(d[4].payload, QByteArray("\xD5\xC5\xC8\xFD")); // GBK
+        QCOMPARE(d[5].type, quint16(0x0201));
+        QCOMPARE(d[5].format, quint16(0x0017));
+        QCOMPARE(d[5].column, 5);
+        QCOMPARE(set->currentRow(), 0);
+    }
+
+    // 65,535 data rows fill the row counter with the header; one more is refused and the file left alone.
+    void rowCounterLimit()
+    {
+        m_db->exec(QStringLiteral("CREATE TABLE many (n INTEGER)"));
+        m_db->exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 65536) "
+                                  "INSERT INTO many SELECT i FROM c"));
+        QueryDataSet set(QStringLiteral("many"));
+        set.attach(QString::fromLatin1(QueryFixture::Connection));
+        set.setStatement(QStringLiteral("SELECT n FROM many"));
+        QVERIFY(set.open());
+        const QString path = m_out.filePath(QStringLiteral("many.xls"));
+        writeFile(path, "old");
+        QString error;
+        QVERIFY(!TDS2Excel(&set).SaveSheet(path, true, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(path), QByteArray("old"));
+
+        set.close();
+        set.setStatement(QStringLiteral("SELECT n FROM many WHERE n < 65536"));
+        QVERIFY(set.open());
+        QVERIFY(TDS2Excel(&set).SaveSheet(path, true));
+        const QList<SheetRecord> r = sheetRecords(readFile(path));
+        QCOMPARE(r.size(), 65535 + 3);
+        QCOMPARE(r[r.size() - 2].row, 65535);
+    }
+
+    void xmlReadsBack()
+    {
+        QueryDataSet* set = kinds();
+        const QString path = m_out.filePath(QStringLiteral("kinds.xml"));
+        QVERIFY(RecordSetXml::save(set, path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&f);
+        QStringList columns;
+        QList<QXmlStreamAttributes> rows;
+        const QString rowNs = QStringLiteral("#RowsetSchema");
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == u"AttributeType")
+                columns.append(xml.attributes().value(QStringLiteral("name")).toString());
+            else if (xml.name() == u"row" && xml.namespaceUri() == rowNs)
+                rows.append(xml.attributes());
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(columns, set->fieldNames());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(QStringLiteral("t")).toString(), QStringLiteral("张三"));
+        QCOMPARE(rows[0].value(QStringLiteral("big")).toString(), QStringLiteral("4000000000"));
+        QVERIFY(!rows[0].hasAttribute(QStringLiteral("z"))); // NULL
+    }
+};
+
+// The toolbar commands of the window.
+class ExportWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QueryFixture> m_db;
+    std::unique_ptr<QueryWindow> m_window;
+    std::unique_ptr<FakeDialogs> m_dialogs;
+    std::unique_ptr<CardStore> m_store;
+    FixedClock m_clock{QDateTime(QDate(2013, 8, 29), QTime(14, 5, 9))};
+    QString m_folder; // the program folder: qlid.mdb and FillInfo.ini
+    QTemporaryDir m_out;
+
+    void open()
+    {
+        m_window = std::make_unique<QueryWindow>(QString::fromLatin1(QueryFixture::Connection));
+        m_window->show();
+        m_window->activateWindow();
+        QTest::qWaitForWindowActive(m_window.get());
+        m_store = std::make_unique<CardStore>();
+        QVERIFY(m_store->openFile(QDir(m_folder).filePath(QStringLiteral("qlid.mdb"))));
+        m_window->backupView()->setCopier([this](const QString& t, QString* e) { return m_store->copyFileTo(t, e); });
+    }
+    QString out(const QString& name) const { return m_out.filePath(name); }
+    QToolButton* button(const char* name) const { return m_window->findChild<QToolButton*>(QString::fromLatin1(name)); }
+    int count(const QString& table)
+    {
+        QSqlQuery q(m_db->db());
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+private slots:
+    void init()
+    {
+        Clock::install(&m_clock);
+        m_db = std::make_unique<QueryFixture>();
+        m_folder = QFileInfo(m_db->db().databaseName()).absolutePath();
+        ProgramFolder::setPath(m_folder);
+        m_dialogs = std::make_unique<FakeDialogs>();
+        m_out.remove();
+        m_out.~QTemporaryDir();
+        new (&m_out) QTemporaryDir();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_store.reset();
+        m_dialogs.reset();
+        m_db.reset();
+        ProgramFolder::setPath(QString());
+        Clock::install(nullptr);
+    }
+
+    void worksheetOfTwoHolders()
+    {
+        m_db->addHolder(makeHolder(QStringLiteral("110101198001010002"), QStringLiteral("李四")));
+        m_db->addHolder(makeHolder(QStringLiteral("110101198001010001"), QStringLiteral("张三")));
+        m_db->addCheck(QStringLiteral("110101198001010001"), QStringLiteral("2013-08-28 09:10:11"));
+        open();
+        m_dialogs->paths.enqueue(out(QStringLiteral("id130829")));
+        m_window->ToolButton10Click();
+        QCOMPARE(m_dialogs->fileDialogs, QStringList{QStringLiteral("导出文件")});
+        QCOMPARE(m_dialogs->proposedNames, QStringList{QStringLiteral("ID130829")});
+        QCOMPARE(m_dialogs->texts(), QStringList{Done});
+        QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("提示"));
+
+        const QList<SheetRecord> r = sheetRecords(readFile(out(QStringLiteral("ID130829.XLS"))));
+        QCOMPARE(r.size(), 1 + 13 + 26 + 1);
+        QCOMPARE(r.first().type, quint16(0x0809));
+        QCOMPARE(r.last().type, quint16(0x000A));
+        QStringList header;
+        for (int i = 1; i <= 13; ++i) {
+            QCOMPARE(r[i].row, 0);
+            header.append(labelText(r[i]));
+        }
+        QCOMPARE(header, HolderExport::captions());
+        for (int i = 0; i < 26; ++i) {
+            QCOMPARE(r[14 + i].row, 1 + i / 13);
+            QCOMPARE(r[14 + i].column, i % 13);
+        }
+        // ordered by card number; the holder without a check has a BLANK time
+        QCOMPARE(labelText(r[14]), QStringLiteral("110101198001010001"));
+        QCOMPARE(labelText(r[14 + 11]), QStringLiteral("2013-08-28 09:10:11"));
+        QCOMPARE(labelText(r[27]), QStringLiteral("110101198001010002"));
+        QCOMPARE(r[27 + 11].type, quint16(0x0201));
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("excel, xml typed") << "data.xml" << ExcelType << "DATA.XML.XLS";
+        QTest::newRow("xml") << "id130829" << XmlType << "ID130829.XML";
+        QTest::newRow("xml, extension kept") << "Out.xml" << XmlType << "OUT.XML";
+        QTest::newRow("excel, chinese kept") << "导出a.xls" << ExcelType << "导出A.XLS";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, type);
+        QFETCH(QString, written);
+        m_db->addNumbered(1);
+        open();
+        m_dialogs->paths.enqueue(out(typed));
+        m_dialogs->fileTypes.enqueue(type);
+        m_window->ToolButton10Click();
+        QVERIFY(QFileInfo::exists(out(written)));
+        QCOMPARE(QDir(m_out.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    }
+
+    // The holder filter reaches the whole store, not the 30 rows of the list.
+    void filterBeyondListRows_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("xml") << XmlType;
+        QTest::newRow("excel") << ExcelType;
+    }
+    void filterBeyondListRows()
+    {
+        QFETCH(QString, type);
+        m_db->addNumbered(40);
+        m_db->exec(
+            QStringLiteral("UPDATE citizen SET sex='女' WHERE CAST(substr(IDCardNum, 17, 2) AS INTEGER) % 2 = 0"));
+        open();
+        QueryCriteria women;
+        women.bySex = true;
+        women.sex = QStringLiteral("女");
+        m_window->ApplyCriteria(women);
+        QCOMPARE(m_window->IDSet()->recordCount(), 15);
+        m_dialogs->paths.enqueue(out(QStringLiteral("women")));
+        m_dialogs->fileTypes.enqueue(type);
+        m_window->ToolButton10Click();
+        const bool xml = type == XmlType;
+        const QByteArray bytes = readFile(out(xml ? QStringLiteral("WOMEN.XML") : QStringLiteral("WOMEN.XLS")));
+        int rows = 0;
+        if (xml) {
+            rows = int(bytes.count("<z:row "));
+        } else {
+            const QList<SheetRecord> r = sheetRecords(bytes);
+            rows = r[r.size() - 2].row;
+        }
+        QCOMPARE(rows, 20);
+        QVERIFY(!m_window->Qout()->isOpen());
+    }
+
+    void refusedOverwrite_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xml") << XmlType << "OLD.XML";
+        QTest::newRow("excel") << ExcelType << "OLD.XLS";
+    }
+    void refusedOverwrite()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, file);
+        m_db->addNumbered(2);
+        open();
+        writeFile(out(file), "keep");
+        m_dialogs->paths.enqueue(out(QStringLiteral("old")));
+        m_dialogs->fileTypes.enqueue(type);
+        m_dialogs->answers.enqueue(Dialogs::Cancel);
+        m_window->ToolButton10Click();
+        QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("文件已经存在，要覆盖吗？")});
+        QCOMPARE(m_dialogs->shown[0].buttons, Dialogs::Buttons::OkCancel);
+        QCOMPARE(readFile(out(file)), QByteArray("keep"));
+        QVERIFY(!m_window->Qout()->isOpen());
+
+        m_dialogs->clear(); // and OK replaces it
+        m_dialogs->paths.enqueue(out(QStringLiteral("old")));
+        m_dialogs->fileTypes.enqueue(type);
+        m_window->ToolButton10Click();
+        QCOMPARE(m_dialogs->texts().last(), Done);
+        QVERIFY(readFile(out(file)).size() > 100);
+    }
+
+    void topmostRestoredOnEveryWay()
+    {
+        open();
+        int restored = 0;
+        m_window->setTopmostRestorer([&] { ++restored; });
+        m_window->ToolButton10Click(); // cancelled dialog
+        m_dialogs->paths.enqueue(out(QStringLiteral("a")));
+        m_window->ToolButton10Click();
+        QCOMPARE(restored, 2);
+    }
+
+    void missingViewReachesErrorHandling()
+    {
+        m_db->addNumbered(1);
+        open();
+        m_db->exec(QStringLiteral("DROP VIEW SeekOut"));
+        QSignalSpy errors(m_window.get(), &TFreport::generalError);
+        m_dialogs->paths.enqueue(out(QStringLiteral("x")));
+        m_dialogs->fileTypes.enqueue(XmlType);
+        m_window->ToolButton10Click();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(m_dialogs->texts().isEmpty());
+        QVERIFY(!QFileInfo::exists(out(QStringLiteral("X.XML"))));
+    }
+
+    void singlePhoto()
+    {
+        Holder h = makeHolder(QStringLiteral("110101198001010001"), QStringLiteral("张三"));
+        h.photo = QueryFixture::picture("JPG", Qt::red);
+        m_db->addHolder(h);
+        m_db->addHolder(makeHolder(QStringLiteral("110101198001010002"), QStringLiteral("李四"))); // no photo
+        open();
+        m_dialogs->paths.enqueue(out(QStringLiteral("one")));
+        m_dialogs->answers.enqueue(Dialogs::Yes);
+        m_window->ToolButton14Click();
+        QCOMPARE(m_dialogs->fileDialogs, QStringList{QStringLiteral("导出照片")});
+        QCOMPARE(m_dialogs->proposedNames, QStringList{QStringLiteral("110101198001010001")});
+        QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("导出当前单张照片还是所有人的照片？\n\r单张照片按“是(Y)”\n\r"
+                                                          "所有照片按“否(N)”\n\r不导出按“取消”"));
+        QCOMPARE(m_dialogs->shown[0].buttons, Dialogs::Buttons::YesNoCancel);
+        QCOMPARE(readFile(out(QStringLiteral("one.jpg"))), h.photo);
+        QVERIFY(!m_window->PhotoExportRunning());
+
+        // the holder without photo gives an empty file; refusing to overwrite keeps the old one
+        m_window->IDSet()->setCurrentRow(1);
+        m_window->PicQry()->close();
+        m_dialogs->clear();
+        m_dialogs->paths.enqueue(out(QStringLiteral("two.JPG")));
+        m_dialogs->answers.enqueue(Dialogs::Yes);
+        m_window->ToolButton14Click();
+        QVERIFY(QFileInfo::exists(out(QStringLiteral("two.JPG"))));
+        QCOMPARE(QFileInfo(out(QStringLiteral("two.JPG"))).size(), 0);
+        m_dialogs->clear();
+        m_dialogs->paths.enqueue(out(QStringLiteral("one.jpg")));
+        m_dialogs->answers.enqueue(Dialogs::Yes);
+        m_dialogs->answers.enqueue(Dialogs::No);
+        m_window->IDSet()->setCurrentRow(1);
+        m_window->ToolButton14Click();
+        QCOMPARE(m_dialogs->texts().last(), QStringLiteral("文件已存在，要覆盖原有文件吗？"));
+        QCOMPARE(readFile(out(QStringLiteral("one.jpg"))), h.photo);
+        QVERIFY(!m_window->PhotoExportRunning());
+    }
+
+    // Answers to the first "exists" question, for three holders of which the first two have files.
+    void allPhotos_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QList<bool>>("replaced");
+        QTest::newRow("yes: overwrite all") << QList<int>{Dialogs::Yes} << 1 << QList<bool>{true, true, true};
+        QTest::newRow("no, then yes") << QList<int>{Dialogs::No, Dialogs::Yes} << 2 << QList<bool>{false, true, true};
+        QTest::newRow("cancel: skip all") << QList<int>{Dialogs::Cancel} << 1 << QList<bool>{false, false, true};
+    }
+    void allPhotos()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, questions);
+        QFETCH(QList<bool>, replaced);
+        QStringList numbers;
+        for (int i = 1; i <= 3; ++i) {
+            Holder h = makeHolder(QStringLiteral("11010119800101000%1").arg(i), QStringLiteral("人%1").arg(i));
+            h.photo = QueryFixture::picture("JPG", QColor(i * 60, 0, 0));
+            m_db->addHolder(h);
+            numbers.append(h.number);
+        }
+        open();
+        writeFile(out(numbers[0] + QStringLiteral(".jpg")), "old");
+        writeFile(out(numbers[1] + QStringLiteral(".jpg")), "old");
+        m_dialogs->paths.enqueue(out(QStringLiteral("any.jpg")));
+        m_dialogs->answers.enqueue(Dialogs::No); // all holders
+        for (int a : answers)
+            m_dialogs->answers.enqueue(a);
+        m_window->ToolButton14Click();
+        QCOMPARE(m_dialogs->shown.size(), 1 + questions);
+        QCOMPARE(m_dialogs->shown[1].text,
+                 numbers[0] + QStringLiteral(".jpg文件已存在，\n\r要覆盖所有同名文件吗？\n\r全部覆盖请按“是(Y)”\n\r"
+                                             "不覆盖请按“否(N)”\n\r全部忽略，不覆盖请按“取消"));
+        QCOMPARE(m_dialogs->shown[1].caption, QStringLiteral("提示信息"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(readFile(out(numbers[i] + QStringLiteral(".jpg"))) != "old", replaced[i]);
+        QVERIFY(!QFileInfo::exists(out(QStringLiteral("any.jpg"))));
+        QCOMPARE(m_window->IDSet()->currentRow(), 2);
+        QVERIFY(!m_window->PhotoExportRunning());
+    }
+
+    void photoCancelled()
+    {
+        m_db->addNumbered(1);
+        open();
+        m_window->ToolButton14Click(); // dialog cancelled
+        QVERIFY(!m_window->PhotoExportRunning());
+        m_dialogs->paths.enqueue(out(QStringLiteral("x")));
+        m_dialogs->answers.enqueue(Dialogs::Cancel);
+        m_window->ToolButton14Click();
+        QVERIFY(QDir(m_out.path()).isEmpty());
+        QVERIFY(!m_window->PhotoExportRunning());
+    }
+
+    void backupAndClear_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("keep") << int(Dialogs::No);
+        QTest::newRow("clear") << int(Dialogs::Yes);
+    }
+    void backupAndClear()
+    {
+        QFETCH(int, answer);
+        m_db->addNumbered(3);
+        m_db->addCheck(QStringLiteral("110101198001010001"), QStringLiteral("2013-08-28 09:10:11"));
+        m_db->exec(QStringLiteral("INSERT INTO AllID VALUES ('110101', '北京市东城区')"));
+        open();
+        m_dialogs->paths.enqueue(out(QStringLiteral("daily")));
+        m_dialogs->answers.enqueue(answer);
+        m_window->ToolButton11Click();
+        QCOMPARE(m_dialogs->fileDialogs, QStringList{QStringLiteral("数据库备份")});
+        QCOMPARE(m_dialogs->proposedNames, QStringList{QStringLiteral("20130829140509")});
+        QCOMPARE(m_dialogs->texts(),
+                 QStringList{QStringLiteral("数据备份完毕，是否清除原有数据？\n\r(清除后不能恢复，只能够查看)")});
+        QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("确认信息"));
+
+        const QString dest = out(QStringLiteral("DAILY.MDB"));
+        QList<DirectSettings::Backup> list = DirectSettings::backups();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].date, QByteArray("2013-08-29 14:05:09"));
+        QCOMPARE(Gbk::toUnicode(list[0].mdb), dest);
+        {
+            QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+            copy.setDatabaseName(dest);
+            QVERIFY(copy.open());
+            QSqlQuery q(copy);
+            QVERIFY(q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM citizen), (SELECT COUNT(*) FROM CardTime)")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 3);
+            QCOMPARE(q.value(1).toInt(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+
+        const bool cleared = answer == Dialogs::Yes;
+        QCOMPARE(count(QStringLiteral("citizen")), cleared ? 0 : 3);
+        QCOMPARE(count(QStringLiteral("CardTime")), cleared ? 0 : 1);
+        QCOMPARE(count(QStringLiteral("AllID")), 1);
+        QCOMPARE(m_window->IDSet()->recordCount(), cleared ? 0 : 3);
+        if (cleared)
+            QVERIFY(m_window->findChild<QLabel*>(QStringLiteral("sName"))->text().isEmpty());
+    }
+
+    void backupRefusals_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("inProgramFolder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("exists") << "old.mdb" << false << "文件已存在，请重新操作，存储为其他文件！";
+        QTest::newRow("the database itself") << "qlid" << true << "不能够自身拷贝！";
+    }
+    void backupRefusals()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, inProgramFolder);
+        QFETCH(QString, message);
+        open();
+        writeFile(out(QStringLiteral("OLD.MDB")), "old");
+        m_dialogs->paths.enqueue(inProgramFolder ? QDir(m_folder).filePath(typed) : out(typed));
+        m_window->ToolButton11Click();
+        QCOMPARE(m_dialogs->texts(), QStringList{message});
+        QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("提示信息"));
+        QCOMPARE(DirectSettings::backupNum(), 0);
+        QCOMPARE(readFile(out(QStringLiteral("OLD.MDB"))), QByteArray("old"));
+    }
+
+    // A failed copy is told; it is neither recorded nor followed by the clearing question.
+    void failedCopyIsNotRecorded()
+    {
+        m_db->addNumbered(1);
+        open();
+        m_window->backupView()->setCopier([](const QString&, QString* e) {
+            *e = QStringLiteral("disk gone");
+            return false;
+        });
+        m_dialogs->paths.enqueue(out(QStringLiteral("b")));
+        m_window->ToolButton11Click();
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QVERIFY(m_dialogs->shown[0].text.contains(QStringLiteral("disk gone")));
+        QCOMPARE(DirectSettings::backupNum(), 0);
+        QCOMPARE(count(QStringLiteral("citizen")), 1);
+    }
+
+    // Two backups, the first deleted; viewing the second, its rows shown and the file unchanged.
+    void listViewAndReturn()
+    {
+        m_db->addNumbered(2);
+        open();
+        for (const char* name : {"first", "second"}) {
+            m_dialogs->paths.enqueue(out(QString::fromLatin1(name)));
+            m_dialogs->answers.enqueue(Dialogs::No);
+            m_window->ToolButton11Click();
+        }
+        QCOMPARE(DirectSettings::backupNum(), 2);
+        QVERIFY(QFile::remove(out(QStringLiteral("FIRST.MDB"))));
+        m_db->addNumbered(5); // the current database moves on: 5 holders, the backup keeps 2
+        m_db->exec(QStringLiteral("DELETE FROM citizen WHERE rowid <= 2"));
+        const QByteArray before = readFile(out(QStringLiteral("SECOND.MDB")));
+
+        TBakSee* dialog = m_window->backupView()->dialog();
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("mlist"));
+        QTimer::singleShot(0, dialog, [&] {
+            QCOMPARE(list->topLevelItemCount(), 1);
+            QCOMPARE(list->topLevelItem(0)->text(1), out(QStringLiteral("SECOND.MDB")));
+            list->setCurrentItem(list->topLevelItem(0));
+            dialog->accept();
+        });
+        m_window->ToolButton12Click();
+        QVERIFY(m_dialogs->texts().size() == 2); // only the two clearing questions
+        QCOMPARE(dialog->chosenPath(), out(QStringLiteral("SECOND.MDB")));
+        QVERIFY(m_window->backupView()->showingBackup());
+        QCOMPARE(m_window->IDSet()->recordCount(), 2);
+        QVERIFY(!button("ToolButton11")->isEnabled());
+        QVERIFY(button("ToolButton13")->isEnabled());
+        // a backup is read-only: the window's statements cannot change it
+        QSqlQuery write(QSqlDatabase::database(m_window->backupView()->seeConnection()));
+        QVERIFY(!write.exec(QStringLiteral("DELETE FROM citizen")));
+
+        m_window->ToolButton13Click();
+        QVERIFY(!m_window->backupView()->showingBackup());
+        QCOMPARE(m_window->IDSet()->recordCount(), 5);
+        QVERIFY(button("ToolButton11")->isEnabled());
+        QVERIFY(!button("ToolButton13")->isEnabled());
+        QCOMPARE(readFile(out(QStringLiteral("SECOND.MDB"))), before);
+
+        // the remembered path is viewed again at once; showing the window again returns
+        QTimer::singleShot(0, dialog, [&] { dialog->accept(); });
+        m_window->ToolButton12Click();
+        QVERIFY(m_window->backupView()->showingBackup());
+        m_window->hide();
+        m_window->show();
+        QVERIFY(!m_window->backupView()->showingBackup());
+        QVERIFY(button("ToolButton11")->isEnabled());
+    }
+
+    void viewRefusals_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing chosen") << ""
+                                        << "没有选择数据库文件，不能查看！";
+        QTest::newRow("missing") << "/nonexistent/X.MDB"
+                                 << "文件不存在，不能查看！";
+        QTest::newRow("not a database") << "NOTDB.MDB"
+                                        << "数据库连接失败，不能查看！";
+    }
+    void viewRefusals()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, message);
+        m_db->addNumbered(2);
+        open();
+        writeFile(out(QStringLiteral("NOTDB.MDB")), QByteArray(4096, 'x'));
+        TBakSee* dialog = m_window->backupView()->dialog();
+        m_dialogs->paths.enqueue(label.startsWith(u'/') || label.isEmpty() ? label : out(label));
+        QTimer::singleShot(0, dialog, [&] {
+            auto* browse = dialog->findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+            if (!label.isEmpty())
+                browse->click();
+            else
+                dialog->findChild<QLabel*>(QStringLiteral("Label2"))->clear();
+            dialog->accept();
+        });
+        m_window->ToolButton12Click();
+        QCOMPARE(m_dialogs->texts(), QStringList{message});
+        QVERIFY(!m_window->backupView()->showingBackup());
+        QCOMPARE(m_window->IDSet()->recordCount(), 2);
+    }
+
+    void entryPaths_data()
+    {
+        QTest::addColumn<QString>("mdb");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("plain") << "/b/X.MDB"
+                               << "/b/X.MDB";
+        QTest::newRow("cut after first") << "/b/X.MDB.MDB"
+                                         << "/b/X.MDB";
+        QTest::newRow("case counts") << "/b/x.mdb"
+                                     << "/b/x.mdb.MDB";
+    }
+    void entryPaths()
+    {
+        QFETCH(QString, mdb);
+        QFETCH(QString, label);
+        QCOMPARE(TBakSee::entryPath(mdb), label);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int failed = 0;
+    {
+        ExportWriterTest t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        ExportWindowTest t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    return failed;
+}
+
+#include "ExportTest.moc"
