@@ -653,6 +653,7 @@ bool TForm1::runTick()
             setStatus(QStringLiteral("读卡成功,无指纹信息！请放下一张！"));
         PromptAllowed = false;
         FollowUpPending = true;
+        emit cardRead();
         break;
     case ReadCycle::NoCard:
         m_timer->setInterval(50);
@@ -755,6 +756,7 @@ void TForm1::followUp()
         if (hooks.autoPrint)
             QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { hooks.autoPrint(); }); }, Qt::QueuedConnection);
     }
+    emit followUpDone();
 }
 
 void TForm1::disconnectionAlarm()
@@ -874,6 +876,7 @@ void TForm1::clearCard(bool foreignerToo)
     findChild<QPlainTextEdit*>(QStringLiteral("esAddr"))->clear();
     findChild<QPlainTextEdit*>(QStringLiteral("esNewAddr"))->clear();
     findChild<QLabel*>(QStringLiteral("Label25"))->clear();
+    emit cardCleared();
     if (!foreignerToo)
         return;
     setPhoto(findChild<QLabel*>(QStringLiteral("ImgFhead")), blank);

@@ -115,6 +115,14 @@ public:
     void photoShown() override;
     void stopPolling() override;
 
+signals:
+    /// A card was read and shown; its follow-up comes on the next tick.
+    void cardRead();
+    /// The follow-up of a read ran to its end (expiry checked, fingerprints compared, check stored).
+    void followUpDone();
+    /// The card fields were emptied: a new read begins, or the automatic clear.
+    void cardCleared();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
