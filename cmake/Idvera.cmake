@@ -16,3 +16,14 @@ function(idvera_room name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${R_LIBS} PRIVATE idvera_warnings)
 endfunction()
+
+# Fuzz builds (clang only): every room gets coverage for libFuzzer and the sanitizers; the targets
+# themselves link the fuzzer's main (fuzz/CMakeLists.txt).
+if(IDVERA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "IDVERA_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
