@@ -1,0 +1,158 @@
+// Export and backup over a large store: the worksheet of 65,000 holders, the XML record set of
+// 100,000 holders (each the export statement's opening plus the writing) and the backup copy of
+// the whole store. The store is filled once with bulk inserts (one check per holder, no photos).
+// Prints figures.
+//   idvera_export_bench [--holders N] [--sheet-rows N] [--xml-rows N] [--dir FOLDER]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "CardStore.h"
+#include "HolderExport.h"
+#include "QueryDataSet.h"
+#include "RecordSetXml.h"
+#include "TDS2Excel.h"
+
+namespace {
+
+bool fill(const QString& file, int holders, QString* error)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bulk"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        ok =
+            ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        ok = ok && db.transaction();
+        QSqlQuery holder(db), check(db);
+        ok = ok && holder.prepare(QStringLiteral(
+                       "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, "
+                       "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation) "
+                       "VALUES (?, ?, ?, '汉族', '1980-01-01', '北京市东城区景山前街4号', '', '北京市公安局东城分局', "
+                       "'2010-01-01', '2030-01-01', '1-2', '', '')"));
+        ok = ok && check.prepare(
+                       QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
+        for (int i = 0; ok && i < holders; ++i) {
+            const QString n = QString::number(110105000000000000LL + i);
+            holder.bindValue(0, n);
+            holder.bindValue(1, QStringLiteral("张") + QString::number(i));
+            holder.bindValue(2, i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
+            ok = holder.exec();
+            check.bindValue(0, n);
+            check.bindValue(1, QStringLiteral("2020-01-01 10:00:00"));
+            ok = ok && check.exec();
+        }
+        ok = ok && db.commit();
+        if (!ok && error)
+            *error = db.lastError().text() + holder.lastError().text() + check.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
+    return ok;
+}
+
+int argValue(const QStringList& args, const char* name, int fallback)
+{
+    const int at = int(args.indexOf(QString::fromLatin1(name)));
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+}
+
+// The first `rows` holders by card number, through the export statement as the window opens it.
+QString firstRows(int rows)
+{
+    return QStringLiteral("IDCardNum < '%1'").arg(110105000000000000LL + rows);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int holders = argValue(args, "--holders", 1000000);
+    const int sheetRows = argValue(args, "--sheet-rows", 65000);
+    const int xmlRows = argValue(args, "--xml-rows", 100000);
+    QTemporaryDir temp;
+    const int dirAt = int(args.indexOf(QStringLiteral("--dir")));
+    const QDir dir(dirAt >= 0 && dirAt + 1 < args.size() ? args.at(dirAt + 1) : temp.path());
+    const QString file = dir.filePath(QStringLiteral("qlid.mdb"));
+
+    QElapsedTimer t;
+    QString error;
+    if (!QFileInfo::exists(file)) {
+        if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file)) {
+            std::fprintf(stderr, "cannot copy the shipped qlid.mdb\n");
+            return 1;
+        }
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        t.start();
+        if (!fill(file, holders, &error)) {
+            std::fprintf(stderr, "fill: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("fill: %d holders in %.1f s\n", holders, t.elapsed() / 1000.0);
+    }
+    CardStore store;
+    if (!store.openFile(file, &error)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(error));
+        return 1;
+    }
+    store.EnsureSchema();
+    std::printf("store: %.1f MB\n", QFileInfo(file).size() / 1e6);
+
+    QueryDataSet out(QStringLiteral("Qout"));
+    out.attach(store.database().connectionName());
+
+    auto openOut = [&](int rows, double* ms) {
+        out.close();
+        out.setStatement(HolderExport::exportStatement(firstRows(rows)));
+        t.start();
+        const bool ok = out.open(&error);
+        *ms = double(t.nsecsElapsed()) / 1e6;
+        return ok;
+    };
+
+    double openMs = 0;
+    if (!openOut(sheetRows, &openMs)) {
+        std::fprintf(stderr, "export statement: %s\n", qPrintable(error));
+        return 1;
+    }
+    t.start();
+    const bool sheetOk = TDS2Excel(&out).SaveSheetWithCaptions(dir.filePath(QStringLiteral("BENCH.XLS")),
+                                                               HolderExport::captions(), &error);
+    const double sheetMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("worksheet: %d holders, statement %.0f ms + writing %.0f ms = %.2f s, %.1f MB%s\n", out.recordCount(),
+                openMs, sheetMs, (openMs + sheetMs) / 1000.0,
+                QFileInfo(dir.filePath(QStringLiteral("BENCH.XLS"))).size() / 1e6, sheetOk ? "" : " FAILED");
+
+    if (!openOut(xmlRows, &openMs)) {
+        std::fprintf(stderr, "export statement: %s\n", qPrintable(error));
+        return 1;
+    }
+    t.start();
+    const bool xmlOk = RecordSetXml::save(&out, dir.filePath(QStringLiteral("BENCH.XML")), &error);
+    const double xmlMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("xml: %d holders, statement %.0f ms + writing %.0f ms = %.2f s, %.1f MB%s\n", out.recordCount(), openMs,
+                xmlMs, (openMs + xmlMs) / 1000.0, QFileInfo(dir.filePath(QStringLiteral("BENCH.XML"))).size() / 1e6,
+                xmlOk ? "" : " FAILED");
+    out.close();
+
+    const QString copy = dir.filePath(QStringLiteral("BACKUP.MDB"));
+    QFile::remove(copy);
+    t.start();
+    const bool copyOk = store.copyFileTo(copy, &error);
+    std::printf("backup: %d holders, %.2f s, %.1f MB%s\n", holders, t.elapsed() / 1000.0, QFileInfo(copy).size() / 1e6,
+                copyOk ? "" : qPrintable(QStringLiteral(" FAILED ") + error));
+    QFile::remove(copy);
+    return 0;
+}
