@@ -1,4 +1,5 @@
 #include "GeneralError.h"
+#include "MainWindowLife.h"
 #include "OutsideLibraries.h"
 #include "ProgramApplication.h"
 #include "ProgramWiring.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
     TForm1 form(libraries.reader.get(), libraries.photoDecoder.get());
     QtDialogs::setOwner(&form);
     WireProgramRooms(form, rooms);
+    // Tray, modes, automatic hide and clear, the setup and baud-rate dialogs; owned by the window.
+    new MainWindowLife(form);
     // Query window TFreport, criteria TFDlgSee, baud rate TFComSet, setup TFSetup and backup
     // list TBakSee are created here, in this order, when their rooms are built.
     RunGuarded([&] { form.FormCreate(); });

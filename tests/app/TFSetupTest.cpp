@@ -1,0 +1,473 @@
+// The setup dialog, the baud-rate change through the reader and the about box.
+#include "FakeDialogs.h"
+#include "IniFile.h"
+#include "MainWindowLife.h"
+#include "ProgramFolder.h"
+#include "ScriptedReader.h"
+#include "TAboutBox.h"
+#include "TFComSet.h"
+#include "TFSetup.h"
+#include "TForm1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class TFSetupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openingLoadsTheControls();
+    void baudButtonOnlyForSerialPorts_data();
+    void baudButtonOnlyForSerialPorts();
+    void numberEditsOnLeaving_data();
+    void numberEditsOnLeaving();
+    void numberEditsKeepDigitsOnly();
+    void keysWrittenAtOnce_data();
+    void keysWrittenAtOnce();
+    void checkboxesReachTheRecordNotTheFile();
+    void closingTakesOverBoxesAndTimes();
+    void hideAndClearBoxesRestartTheirWait();
+    void exitWithTheDialogOpen();
+    void pictureChoosingAndOk();
+    void baudRateChange_data();
+    void baudRateChange();
+    void baudRateNeedsAConnectedReader();
+    void aboutBoxScrollsAndPausesUnderThePointer();
+
+private:
+    template <class T>
+    T* child(const char* name) const
+    {
+        return m_setup->findChild<T*>(QLatin1String(name));
+    }
+    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
+    QCheckBox* box(const char* name) const { return child<QCheckBox>(name); }
+    IniFile ini() const { return IniFile::programSettings(); }
+    void writeIni(const QByteArray& text);
+    // Leaves a number edit as the operator does: focus moves on.
+    void leave(QLineEdit* e)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(e, &out);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedReader> m_reader;
+    std::unique_ptr<FakeDialogs> m_dialogs;
+    std::unique_ptr<FakePause> m_pause;
+    std::unique_ptr<TForm1> m_form;
+    MainWindowLife* m_life = nullptr;
+    TFSetup* m_setup = nullptr;
+};
+
+void TFSetupTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    ProgramFolder::setPath(m_dir->path());
+    writeIni("[COMM]\r\nbSaveSrv=0\r\nbAutoPrint=1\r\nbContinueRead=0\r\n");
+    m_dialogs = std::make_unique<FakeDialogs>();
+    m_pause = std::make_unique<FakePause>();
+    m_reader = std::make_unique<ScriptedReader>();
+    m_form = std::make_unique<TForm1>(m_reader.get(), nullptr);
+    m_life = new MainWindowLife(*m_form);
+    m_setup = m_life->setup();
+    // A connected serial reader on COM3, polling.
+    m_form->ReadingActive = true;
+    m_form->ReaderPort = 3;
+    m_form->reader().setPort(3);
+    m_form->timer()->start();
+}
+
+void TFSetupTest::cleanup()
+{
+    m_form.reset();
+    m_pause.reset();
+    m_dialogs.reset();
+    ProgramFolder::setPath(QString());
+}
+
+void TFSetupTest::writeIni(const QByteArray& text)
+{
+    QFile file(ProgramFolder::file(QStringLiteral("FillInfo.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+void TFSetupTest::openingLoadsTheControls()
+{
+    writeIni("[BackGround]\r\nbkPic=/pics/desk.jpg\r\nLogoPic=/pics/logo.bmp\r\n"
+             "[COMM]\r\nbSaveSrv=0\r\nbAutoPrint=1\r\n");
+    FillComponent& s = m_form->settings;
+    s.BEEP = 2;
+    s.AutoFill = true;
+    s.bReadFP = false;
+    s.bContinueRead = true;
+    s.bAutoHide = true;
+    s.nAutoHideTime = 7;
+    s.bAutoClear = false;
+    s.nAutoClearTime = 20;
+    s.MaxRecord = 5000;
+    m_setup->show();
+    QCOMPARE(m_setup->windowTitle(), QStringLiteral("参数设置"));
+    QCOMPARE(edit("bkPic")->text(), QStringLiteral("/pics/desk.jpg"));
+    QCOMPARE(edit("LogoPic")->text(), QStringLiteral("/pics/logo.bmp"));
+    QVERIFY(!box("CheckBox1")->isChecked());
+    QVERIFY(box("CheckBox1")->isHidden());
+    QVERIFY(box("IfAutoPrint")->isChecked());
+    QCOMPARE(child<QComboBox>("ComboBoxBeep")->currentIndex(), 2);
+    QVERIFY(box("AutoFillCheckBox")->isChecked());
+    QVERIFY(!box("ifReadFP")->isChecked());
+    QVERIFY(box("IfContinueRead")->isChecked());
+    QCOMPARE(edit("esHideTime")->text(), QStringLiteral("7"));
+    QVERIFY(box("AutoHideCheckBox")->isChecked());
+    QCOMPARE(m_life->HideLimit, 7);
+    QCOMPARE(edit("esClear")->text(), QStringLiteral("20"));
+    QVERIFY(!box("AutoClearCheckBox")->isChecked());
+    QCOMPARE(m_life->ClearLimit, 0);
+    QCOMPARE(edit("MaxRecord")->text(), QStringLiteral("5000"));
+
+    // The hidden button reveals the raw-data box until the next opening.
+    child<QPushButton>("SpeedButton5")->click();
+    QVERIFY(!box("CheckBox1")->isHidden());
+    m_setup->close();
+    m_setup->show();
+    QVERIFY(box("CheckBox1")->isHidden());
+    m_setup->close();
+}
+
+void TFSetupTest::baudButtonOnlyForSerialPorts_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("COM1") << 1 << true;
+    QTest::newRow("COM16") << 16 << true;
+    QTest::newRow("port 21") << 21 << false;
+    QTest::newRow("USB 1001") << 1001 << false;
+}
+
+void TFSetupTest::baudButtonOnlyForSerialPorts()
+{
+    QFETCH(int, port);
+    QFETCH(bool, shown);
+    m_form->ReaderPort = port;
+    m_setup->show();
+    QCOMPARE(!child<QPushButton>("SpeedButton8")->isHidden(), shown);
+    m_setup->close();
+}
+
+void TFSetupTest::numberEditsOnLeaving_data()
+{
+    QTest::addColumn<QByteArray>("editName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");  // empty: none
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("limit");  // -1: not a time edit
+
+    const QString hideMsg = QStringLiteral("自动隐藏时间设置不正确，请重新设置或者使用默认值！");
+    const QString clearMsg = QStringLiteral("自动清除时间设置不正确，请重新设置或者使用默认值！");
+    const QString zeroMsg = QStringLiteral("自动清除时间不能为零，请重新设置或者使用默认值！");
+    const QString maxMsg = QStringLiteral("身份证数提示设置不正确，请重新设置或者使用默认值！");
+    const int warn = int(Dialogs::Icon::Warning);
+    const int none = int(Dialogs::Icon::None);
+    QTest::newRow("hide 8") << QByteArray("esHideTime") << "8" << QString() << 0 << "8" << 8 << 8;
+    QTest::newRow("hide 0 accepted") << QByteArray("esHideTime") << "0" << QString() << 0 << "0" << 0 << 0;
+    QTest::newRow("hide empty") << QByteArray("esHideTime") << "" << hideMsg << warn << "5" << 5 << 99;
+    QTest::newRow("clear 30") << QByteArray("esClear") << "30" << QString() << 0 << "30" << 30 << 30;
+    QTest::newRow("clear 0") << QByteArray("esClear") << "0" << zeroMsg << none << "15" << 15 << 15;
+    QTest::newRow("clear empty") << QByteArray("esClear") << "" << clearMsg << warn << "15" << 15 << 99;
+    QTest::newRow("records 250") << QByteArray("MaxRecord") << "250" << QString() << 0 << "250" << 250 << -1;
+    QTest::newRow("records 0 accepted") << QByteArray("MaxRecord") << "0" << QString() << 0 << "0" << 0 << -1;
+    QTest::newRow("records empty") << QByteArray("MaxRecord") << "" << maxMsg << warn << "100000" << 100000 << -1;
+}
+
+void TFSetupTest::numberEditsOnLeaving()
+{
+    QFETCH(QByteArray, editName);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+    QFETCH(QString, shown);
+    QFETCH(int, setting);
+    QFETCH(int, limit);
+    m_setup->show();
+    m_life->HideLimit = 99;
+    m_life->ClearLimit = 99;
+    QLineEdit* e = edit(editName.constData());
+    e->setText(typed);
+    leave(e);
+    if (message.isEmpty()) {
+        QVERIFY(m_dialogs->shown.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown[0].text, message);
+        QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("提示信息"));
+        QCOMPARE(int(m_dialogs->shown[0].icon), icon);
+    }
+    QCOMPARE(e->text(), shown);
+    const FillComponent& s = m_form->settings;
+    const int value = editName == "esHideTime" ? s.nAutoHideTime : editName == "esClear" ? s.nAutoClearTime : s.MaxRecord;
+    QCOMPARE(value, setting);
+    if (limit >= 0)
+        QCOMPARE(editName == "esHideTime" ? m_life->HideLimit : m_life->ClearLimit, limit);
+    m_setup->close();
+}
+
+void TFSetupTest::numberEditsKeepDigitsOnly()
+{
+    m_setup->show();
+    QLineEdit* e = edit("esHideTime");
+    e->clear();
+    e->setFocus();
+    QTest::keyClicks(e, QStringLiteral("1a-2 9"));
+    QCOMPARE(e->text(), QStringLiteral("129"));
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QCOMPARE(e->text(), QStringLiteral("129"));
+    QTest::keyClicks(e, QStringLiteral("4"));
+    QCOMPARE(e->text(), QStringLiteral("129"));  // three places at most
+    QTest::keyClicks(edit("MaxRecord"), QStringLiteral("123456789"));
+    QCOMPARE(edit("MaxRecord")->text().size(), 8);
+    m_setup->close();
+}
+
+void TFSetupTest::keysWrittenAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("boxName");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("continuous reading") << QByteArray("IfContinueRead") << QByteArray("bContinueRead");
+    QTest::newRow("print after a read") << QByteArray("IfAutoPrint") << QByteArray("bAutoPrint");
+    QTest::newRow("raw data") << QByteArray("CheckBox1") << QByteArray("bSaveSrv");
+}
+
+void TFSetupTest::keysWrittenAtOnce()
+{
+    QFETCH(QByteArray, boxName);
+    QFETCH(QByteArray, key);
+    m_setup->show();
+    child<QPushButton>("SpeedButton5")->click();  // reveals the raw-data box
+    QCheckBox* b = box(boxName.constData());
+    const bool before = b->isChecked();
+    b->click();
+    QCOMPARE(ini().readBool("COMM", key.constData(), before), !before);
+    const bool inProgram = key == "bContinueRead" ? m_form->settings.bContinueRead
+                           : key == "bAutoPrint"  ? m_form->bAutoPrint
+                                                  : m_form->bSaveSrv;
+    QCOMPARE(inProgram, !before);
+    m_setup->close();
+}
+
+void TFSetupTest::checkboxesReachTheRecordNotTheFile()
+{
+    m_form->settings.AutoFill = true;
+    auto fileBytes = [] {
+        QFile f(ProgramFolder::file(QStringLiteral("FillInfo.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    m_setup->show();
+    box("AutoFillCheckBox")->click();
+    QVERIFY(!m_form->settings.AutoFill);  // the next read fills nothing
+    child<QComboBox>("ComboBoxBeep")->setCurrentIndex(0);
+    emit child<QComboBox>("ComboBoxBeep")->activated(0);
+    QCOMPARE(m_form->settings.BEEP, 0);
+    m_setup->close();
+    QCOMPARE(fileBytes(), before);  // until the next save point
+}
+
+void TFSetupTest::closingTakesOverBoxesAndTimes()
+{
+    m_setup->show();
+    box("ReadAdd")->setChecked(true);
+    box("AutoPushDatabaseCheckBox")->setChecked(false);
+    edit("esHideTime")->setText(QString());
+    edit("esClear")->setText(QStringLiteral("40"));
+    edit("MaxRecord")->setText(QStringLiteral("77"));
+    m_form->settings.MaxRecord = 1234;
+    m_setup->close();  // by the close box
+    const FillComponent& s = m_form->settings;
+    QVERIFY(s.bReadNewAddr);
+    QVERIFY(!s.AutoPushDatabase);
+    QCOMPARE(s.nAutoHideTime, 5);
+    QCOMPARE(edit("esHideTime")->text(), QStringLiteral("5"));
+    QCOMPARE(m_life->HideLimit, 5);
+    QCOMPARE(s.nAutoClearTime, 40);
+    QCOMPARE(m_life->ClearLimit, 40);
+    QCOMPARE(s.MaxRecord, 1234);  // not read again
+    QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void TFSetupTest::hideAndClearBoxesRestartTheirWait()
+{
+    m_form->settings.nAutoHideTime = 9;
+    m_form->settings.nAutoClearTime = 12;
+    m_setup->show();
+    m_life->HidePending = true;
+    m_life->ClearPending = true;
+    box("AutoHideCheckBox")->click();
+    box("AutoClearCheckBox")->click();
+    QVERIFY(m_form->settings.bAutoHide && m_form->settings.bAutoClear);
+    QVERIFY(!m_life->HidePending && !m_life->ClearPending);
+    QCOMPARE(m_life->HideLimit, 9);
+    QCOMPARE(m_life->ClearLimit, 12);
+    box("AutoHideCheckBox")->click();
+    QVERIFY(!m_form->settings.bAutoHide);
+    m_setup->close();
+}
+
+void TFSetupTest::exitWithTheDialogOpen()
+{
+    m_setup->show();
+    edit("esHideTime")->setText(QStringLiteral("3"));
+    edit("esClear")->setText(QString());
+    m_life->HideLimit = 42;
+    m_form->SpeedButton4Click();
+    QCOMPARE(m_form->settings.nAutoHideTime, 3);
+    QCOMPARE(m_form->settings.nAutoClearTime, 15);
+    QCOMPARE(ini().readInteger("AutoHide", "nAutoHideTime", 0), 3);
+    QCOMPARE(ini().readInteger("AutoClear", "nAutoClearTime", 0), 15);
+    QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void TFSetupTest::pictureChoosingAndOk()
+{
+    m_dialogs->paths.enqueue(QStringLiteral("/pics/new-desk.jpg"));
+    m_setup->show();
+    child<QPushButton>("SpeedButton1")->click();
+    QCOMPARE(edit("bkPic")->text(), QStringLiteral("/pics/new-desk.jpg"));
+    child<QPushButton>("SpeedButton2")->click();  // cancelled: unchanged
+    QCOMPARE(edit("LogoPic")->text(), QString());
+    child<QPushButton>("SpeedButton3")->click();
+    QCOMPARE(edit("bkPic")->text(), QString());
+    QCOMPARE(m_dialogs->fileDialogs.size(), 2);
+    child<QPushButton>("OKbtn")->click();
+    QCOMPARE(m_setup->result(), int(QDialog::Accepted));
+    QVERIFY(!m_setup->isVisible());
+}
+
+void TFSetupTest::baudRateChange_data()
+{
+    QTest::addColumn<int>("getResult");
+    QTest::addColumn<QString>("chosen");  // empty: the dialog is cancelled
+    QTest::addColumn<int>("setResult");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("curBaud");
+    QTest::addColumn<int>("setCalls");
+
+    const QString warn = QStringLiteral("警告信息");
+    const QString note = QStringLiteral("提示信息");
+    const QString portFailed = QStringLiteral("端口打开失败/端口号不合法");
+    QTest::newRow("57600 set") << 144 << "57600" << 144 << "设置成功。" << note << 57600 << 1;
+    QTest::newRow("cancelled") << 144 << "" << 144 << "" << "" << 115200 << 0;
+    QTest::newRow("set: port") << 144 << "38400" << 1 << portFailed << warn << 115200 << 1;
+    QTest::newRow("set: time-out") << 144 << "38400" << 2 << "超时，设置不成功。" << warn << 115200 << 1;
+    QTest::newRow("set: parameter") << 144 << "38400" << 33 << "输入参数数值错误。" << warn << 115200 << 1;
+    QTest::newRow("set: other") << 144 << "38400" << 7 << "" << "" << 115200 << 1;
+    QTest::newRow("typed text") << 144 << "fast" << 144 << "波特率“fast”不是有效的数值，请重新选择！" << warn << 115200 << 0;
+    QTest::newRow("get: port") << 1 << "" << 144 << portFailed << warn << 115200 << 0;
+    QTest::newRow("get: module") << 5 << "" << 144 << "无法获得该SAM_V的波特率，该SAM_V串口不可用。" << warn << 115200 << 0;
+    QTest::newRow("get: other") << 9 << "" << 144 << "" << "" << 115200 << 0;
+}
+
+void TFSetupTest::baudRateChange()
+{
+    QFETCH(int, getResult);
+    QFETCH(QString, chosen);
+    QFETCH(int, setResult);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    QFETCH(int, curBaud);
+    QFETCH(int, setCalls);
+    m_reader->queue(ScriptedReader::GetComBaud, getResult);
+    m_reader->queue(ScriptedReader::SetComBaud, setResult);
+    m_reader->setBaud(115200);
+    bool dialogShown = false;
+    // The dialog runs modally; it is answered from the event loop it starts.
+    if (getResult == 144) QTimer::singleShot(0, this, [&] {
+        TFComSet* dialog = m_life->comSet();
+        dialogShown = dialog->isVisible();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("端口设置"));
+        if (chosen.isEmpty()) {
+            dialog->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+            return;
+        }
+        dialog->ComboBox1->setCurrentText(chosen);
+        dialog->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    });
+    m_setup->SpeedButton8Click();
+    QCOMPARE(dialogShown, getResult == 144);
+    QCOMPARE(m_pause->pauses, QList<int>{300});
+    QCOMPARE(m_reader->ports(ScriptedReader::GetComBaud), QList<int32_t>{3});
+    QCOMPARE(m_reader->count(ScriptedReader::SetComBaud), setCalls);
+    if (setCalls) {
+        const auto call = m_reader->calls.last();
+        QCOMPARE(call.port, 3);
+        QCOMPARE(call.current, 115200u);
+        QCOMPARE(call.wanted, chosen.toUInt());
+    }
+    QCOMPARE(m_form->settings.CurBAUD, curBaud);
+    if (message.isEmpty()) {
+        QVERIFY(m_dialogs->shown.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs->texts(), QStringList{message});
+        QCOMPARE(m_dialogs->shown[0].caption, caption);
+    }
+    QVERIFY(m_form->timer()->isActive());  // polling goes on in every case
+}
+
+void TFSetupTest::baudRateNeedsAConnectedReader()
+{
+    m_form->ReadingActive = false;
+    m_setup->SpeedButton8Click();
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("请先连接验证机具机具")});
+    QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("提示信息"));
+    QCOMPARE(m_reader->count(ScriptedReader::GetComBaud), 0);
+}
+
+void TFSetupTest::aboutBoxScrollsAndPausesUnderThePointer()
+{
+    bool shown = false;
+    m_life->runAboutBox = [&](QWidget* w) {
+        auto* box = static_cast<TAboutBox*>(w);
+        shown = true;
+        QCOMPARE(box->windowTitle(), QStringLiteral("关于Quellry"));
+        QCOMPARE(box->timer()->interval(), 50);
+        QVERIFY(box->timer()->isActive());
+        QLabel* text = box->scrollingText();
+        const int panelHeight = text->parentWidget()->height();
+        QCOMPARE(text->y(), panelHeight);
+        box->Timer1Timer();
+        QCOMPARE(text->y(), panelHeight - 1);
+        // Up until its top is above 30 minus its height, then from the bottom again.
+        int steps = 0;
+        do {
+            box->Timer1Timer();
+            ++steps;
+        } while (text->y() != panelHeight && steps < 10000);
+        QCOMPARE(steps, panelHeight - 1 - (30 - text->height()) + 1);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(text, &enter);
+        QVERIFY(!box->timer()->isActive());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(text, &leave);
+        QVERIFY(box->timer()->isActive());
+    };
+    m_life->pop1()->findChild<QAction*>(QStringLiteral("N1"))->trigger();
+    QVERIFY(shown);
+}
+
+QTEST_MAIN(TFSetupTest)
+#include "TFSetupTest.moc"
