@@ -95,8 +95,10 @@ void BackupView::ToolButton11Click()
         warn(QStringLiteral("不能够自身拷贝！"));
         return;
     }
+    // A folder whose file system cannot be asked (it does not exist) is left to the copy, which
+    // then fails with the engine's own reason.
     const QStorageInfo volume(QFileInfo(dest).absolutePath());
-    if (!volume.isValid() || QFileInfo(src).size() >= volume.bytesAvailable()) {
+    if (volume.isValid() && QFileInfo(src).size() >= volume.bytesAvailable()) {
         warn(QStringLiteral("目标磁盘空间不足，不能备份！"));
         return;
     }
