@@ -198,7 +198,7 @@ void MainWindowLife::bringForward()
         if (!open)
             open = windowOfClass("TBakSee");
         // The query window records which of its report dialogs is open, 1 to 5.
-        const int kind = query->property("ReportDialogKind").toInt();
+        const int kind = reportDialogKind();
         static const char* const reportTitles[] = {"打开", "另存为", "页面设置", "设计器 - Untitled", "打印"};
         if (!open && kind >= 1 && kind <= 5)
             open = windowTitled(QString::fromUtf8(reportTitles[kind - 1]));

@@ -62,6 +62,8 @@ public:
     std::function<void(QMenu*)> popupMenu;
     /// Whether the desktop shows tray icons; tests may pretend it does.
     std::function<bool()> trayAvailable;
+    /// Which of the query window's report dialogs is open, 1 to 5, or 0; set where the reports are wired.
+    std::function<int()> reportDialogKind = [] { return 0; };
     /// Shows the about box modally; tests replace it to look at the box without a nested loop.
     std::function<void(QWidget* box)> runAboutBox;
 

@@ -1,19 +1,31 @@
 #include "ProgramWiring.h"
 
 #include "Alert.h"
+#include "AutoPrint.h"
+#include "CardFaces.h"
 #include "CardNumber.h"
 #include "CardService.h"
 #include "Clock.h"
 #include "FingerTable.h"
+#include "DirectSettings.h"
 #include "FingerprintCheck.h"
 #include "Gbk.h"
+#include "GeneralError.h"
 #include "IdFprCapScanner.h"
+#include "MainWindowLife.h"
 #include "Nationality.h"
+#include "QueryWindow.h"
+#include "ReportPane.h"
 #include "TForm1.h"
+#include "TargetMarker.h"
 #include "ui/Dialogs.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -43,6 +55,69 @@ CardRecordInput recordOf(TForm1& form)
     in.photoFile = form.readCycle().workFile(QStringLiteral(".jpg"));
     in.maxRecord = form.settings.MaxRecord;
     return in;
+}
+
+// The texts on display, as the fill sends them.
+FillSources fillSources(TForm1& form)
+{
+    auto shown = [&form](const char* name) { return Gbk::fromUnicode(form.shownText(name)); };
+    FillSources s;
+    s.esName = shown("esName");
+    s.esSex = shown("esSex");
+    s.esFolk = shown("esFolk");
+    s.esAddr = shown("esAddr");
+    s.esID = shown("esID");
+    s.esIssue = shown("esIssue");
+    s.esBegin = shown("esBegin");
+    s.esEnd = shown("esEnd");
+    s.esNewAddr = shown("esNewAddr");
+    s.esCardGL = shown("esCardGL");
+    s.esCardSN = shown("esCardSN");
+    s.esCardDN = shown("esCardDN");
+    s.lblFenglishName = shown("lblFenglishName");
+    s.lblFSex = shown("lblFSex");
+    s.lblFBirth = shown("lblFBirth");
+    s.lblFCardNo = shown("lblFCardNo");
+    s.lblFissueOrg = shown("lblFissueOrg");
+    s.strInfoBirth = form.readCycle().strInfo.birth;
+    return s;
+}
+
+// Target setting (设置目标 and the markers) and filling (目标填充 and after each read).
+void wireTargetFill(TForm1& form, ProgramRooms& rooms)
+{
+    rooms.platformWindows = createPlatformWindowSystem();
+    rooms.windows = std::make_unique<OwnWindowsOverlay>(*rooms.platformWindows);
+    rooms.recorder = std::make_unique<TargetRecorder>(*rooms.windows, form.settings);
+    rooms.recorder->setMainWindow(rooms.windows->idOf(&form));
+    rooms.filler = std::make_unique<TargetFiller>(*rooms.windows, form.settings);
+
+    auto* setTargets = form.findChild<QPushButton*>(QStringLiteral("SpeedButton3"));
+    QObject::connect(setTargets, &QPushButton::clicked, &form, [&form, &rooms, setTargets] {
+        QString error;
+        const bool on = rooms.recorder->SpeedButton3Click(setTargets->text(), &error);
+        TargetMarker::showForTargetSetting(form.markers(), on, form.CardNumberPanelShown);
+        setTargets->setText(on ? TargetRecorder::SaveTargetsCaption : TargetRecorder::SetTargetsCaption);
+        if (!error.isEmpty())
+            ShowGeneralError(error);  // the file refused the save; the mode stayed as it was
+    });
+    for (TargetMarker* marker : form.markers()) {
+        QObject::connect(marker, &TargetMarker::dropped, &form, [&rooms](const QString& name, QPoint screenPos) {
+            RunGuarded([&] { rooms.recorder->S1MouseUp(name, screenPos); });
+        });
+    }
+    auto* fill = form.findChild<QPushButton*>(QStringLiteral("SpeedButton7"));
+    QObject::connect(fill, &QPushButton::clicked, &form, [&form, &rooms] {
+        const CardKind kind = form.readCycle().lastWasForeigner() ? CardKind::Foreigner : CardKind::Resident;
+        RunGuarded([&] { rooms.filler->SpeedButton7Click(kind, fillSources(form)); });
+    });
+    // The read cycle decided already: AutoFill on, and a resident card not faulty.
+    form.hooks.fillTargets = [&form, &rooms](bool foreignerCard) {
+        rooms.filler->FillTargets(foreignerCard ? CardKind::Foreigner : CardKind::Resident, fillSources(form));
+    };
+    form.hooks.fillNewAddress = [&form, &rooms] {
+        rooms.filler->afterNewAddress(Gbk::fromUnicode(form.shownText("esNewAddr")));
+    };
 }
 
 // The local card service for browser counter software, when the settings switch it on. It lives
@@ -166,5 +241,103 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
         form.Fp2 = result.fp2;
     };
 
+    wireTargetFill(form, rooms);
     wireCardService(form);
+}
+
+ProgramRooms::ProgramRooms() = default;
+ProgramRooms::~ProgramRooms() = default;
+
+void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
+{
+    // A store that did not open leaves the program unstarted; nothing to browse then.
+    if (!rooms.store.isOpen())
+        return;
+    rooms.query = std::make_unique<QueryWindow>(rooms.store.database().connectionName());
+    QueryWindow* query = rooms.query.get();
+    query->setRegionLookup(rooms.store.regionLookup());
+    query->setAddressSplitter([](const QString& address) { return SplitCardLines(address); });
+    query->setRareFont(Gbk::toUnicode(form.rareFontName));
+    query->backupView()->setCopier(
+        [&rooms](const QString& target, QString* error) { return rooms.store.copyFileTo(target, error); });
+    query->setTopmostRestorer([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                w->raise();
+    });
+    QObject::connect(query, &TFreport::generalError, query, [](const QString& text) { ShowGeneralError(text); });
+    rooms.store.setRefreshHook([query](const QString& cardNumber) { query->RefreshAfterStore(cardNumber); });
+
+    // The right half: report toolbar and preview over the same data sets.
+    ReportHost host;
+    host.isActiveWindow = [query] { return query->isActiveWindow(); };
+    host.autoPrinting = [&form] { return form.AutoPrinting; };
+    host.photoExportRunning = [query] { return query->PhotoExportRunning(); };
+    host.shownCardNumber = [query] {
+        const auto* number = query->findChild<QLabel*>(QStringLiteral("sIDNumber"));
+        return number ? number->text() : QString();
+    };
+    host.currentEnglishName = [query] { return query->IDSet()->value(QStringLiteral("englishName")).toString(); };
+    host.lastScrollTime = [query] { return query->LastScrollTime(); };
+    host.connectionName = [query] { return query->IDSet()->connectionName(); };
+    host.rareFont = [&form] { return Gbk::toUnicode(form.rareFontName); };
+    host.readMenu = [] { return QString::fromLatin1(DirectSettings::reportMenu()); };
+    host.writeMenu = [](const QString& item) {
+        QString error;
+        if (!DirectSettings::setReportMenu(item.toLatin1(), &error))
+            ShowGeneralError(error);
+    };
+    auto* layout = new QVBoxLayout(query->previewArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    rooms.reports = new ReportPane(host, query->previewArea());
+    layout->addWidget(rooms.reports);
+    ReportPane* reports = rooms.reports;
+    QObject::connect(query, &TFreport::reportRefreshRequested, reports, &ReportPane::RequestReportRefresh);
+    reports->FormCreate();
+    if (auto* life = form.findChild<MainWindowLife*>())
+        life->reportDialogKind = [reports] { return reports->ReportDialogKind(); };
+
+    // 数据查询, from the button and the tray menu: maximised and modal; reading goes on meanwhile.
+    auto* open = form.findChild<QPushButton*>(QStringLiteral("SpeedButton6"));
+    QObject::connect(open, &QPushButton::clicked, query, [query] {
+        // Where no window manager maximises, the screen's free area is the maximised size.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            query->setGeometry(screen->availableGeometry());
+        query->setWindowState(query->windowState() | Qt::WindowMaximized);
+        query->exec();
+    });
+    form.hooks.closeQueryWindow = [query] {
+        if (query->isVisible())
+            query->reject();
+    };
+
+    // The automatic print, posted by the follow-up after a stored read.
+    form.hooks.autoPrint = [&form, query, reports] {
+        auto setAutoPrinting = [&form, query](bool on) {
+            form.AutoPrinting = on;
+            query->setAutoPrinting(on);
+        };
+        setAutoPrinting(form.AutoPrinting);
+        AutoPrint::Steps steps;
+        steps.lastCardForeigner = [&form] { return form.readCycle().lastWasForeigner(); };
+        steps.setStatusText = [&form](const QString& text) { form.setStatus(text); };
+        steps.cardNumber = [&form] { return form.shownText("esID"); };
+        steps.moveToHolder = [query](const QString& cardNumber) {
+            auto openIfClosed = [](QueryDataSet* set) {
+                QString error;
+                if (!set->isOpen() && !set->open(&error))
+                    throw std::runtime_error(error.toStdString());
+            };
+            openIfClosed(query->IDSet());
+            openIfClosed(query->TimeSet());
+            if (query->IDSet()->locate(QStringLiteral("IDCardNum"), cardNumber))
+                return true;
+            // Rows held since the window last showed do not have the card just stored: read again.
+            query->IDSet()->close();
+            openIfClosed(query->IDSet());
+            return query->IDSet()->locate(QStringLiteral("IDCardNum"), cardNumber);
+        };
+        steps.setAutoPrinting = setAutoPrinting;
+        AutoPrint::handle(*reports, AutoPrint::WParam, steps);
+    };
 }

@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "ReaderDevice.h"
 #include "SettingsFile.h"
+#include "TargetMarker.h"
 #include "ui/Dialogs.h"
 #include "ui/Pause.h"
 
@@ -331,9 +332,9 @@ void TForm1::buildControls()
     } markers[] = {{377, 188}, {377, 224}, {473, 224}, {377, 257}, {377, 289}, {441, 364}, {341, 423},
                    {631, 423}, {631, 444}, {341, 444}, {232, 298}, {232, 322}, {232, 346}};
     for (int i = 0; i < 13; ++i) {
-        auto* s = label(QStringLiteral("S%1").arg(i + 1).toLatin1().constData(), QString::number(i + 1),
-                        markers[i].left - 16, markers[i].top + 2, 14, 14);
-        s->hide();
+        auto* s = new TargetMarker(i + 1, this);
+        s->move(m_scale(markers[i].left), m_scale(markers[i].top));
+        m_markers.append(s);
     }
 
     // The card-number panel and the read time, hidden until the hidden button shows them.
@@ -434,11 +435,14 @@ void TForm1::FormCreate()
             logo->setPixmap(pic.scaled(logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }
-    // 9.
+    // 9. Without its database the program does not start: the engine's error is the only message.
     if (hooks.ensureSchema) {
         QString error;
-        if (!hooks.ensureSchema(&error))
+        if (!hooks.ensureSchema(&error)) {
             ShowGeneralError(error);
+            m_startFailed = true;
+            return;
+        }
     }
     // 10.
     if (hooks.trayStartup)
@@ -795,11 +799,13 @@ void TForm1::SpeedButton4Click()
         hooks.trayRemove();
     if (hooks.closeQueryWindow)
         hooks.closeQueryWindow();
+    // A refused save is told before the program ends: stopping the exit for it would leave an
+    // operator with a read-only settings file no way out but killing the program.
+    if (!saved)
+        ShowGeneralError(error);
     m_exiting = true;
     close();
     QCoreApplication::quit();
-    if (!saved)
-        throw std::runtime_error(error.toStdString());
 }
 
 void TForm1::FormDestroy()

@@ -19,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class TargetMarker;
 class PhotoDecoder;
 class ReaderDevice;
 
@@ -94,6 +95,11 @@ public:
     bool bAutoPrint = false;
     QByteArray rareFontName;
 
+    /// The database could not be opened while the window was created: the program must not run.
+    bool startFailed() const { return m_startFailed; }
+    /// The thirteen markers of target setting, S1 to S13.
+    const QList<TargetMarker*>& markers() const { return m_markers; }
+
     ReaderCommand& reader() { return m_command; }
     ReadCycle& readCycle() { return m_cycle; }
     QTimer* timer() const { return m_timer; }
@@ -154,6 +160,8 @@ private:
     QTimer* m_timer = nullptr;
     QMenu* m_pop1 = nullptr;
     bool m_exiting = false;
+    bool m_startFailed = false;
+    QList<TargetMarker*> m_markers;
     QList<QWidget*> m_residentView;
     QList<QLabel*> m_foreignerLabels;
 };

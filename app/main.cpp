@@ -3,6 +3,7 @@
 #include "OutsideLibraries.h"
 #include "ProgramApplication.h"
 #include "ProgramWiring.h"
+#include "QueryWindow.h"
 #include "TForm1.h"
 #include "ui/ProductDialogs.h"
 #include "ui/QtDialogs.h"
@@ -34,13 +35,16 @@ int main(int argc, char** argv)
     TForm1 form(libraries.reader.get(), libraries.photoDecoder.get());
     QtDialogs::setOwner(&form);
     WireProgramRooms(form, rooms);
-    // Tray, modes, automatic hide and clear, the setup and baud-rate dialogs; owned by the window.
+    // Tray, modes, automatic hide and clear, the baud-rate and setup dialogs; owned by the window.
     new MainWindowLife(form);
-    // Query window TFreport, criteria TFDlgSee, baud rate TFComSet, setup TFSetup and backup
-    // list TBakSee are created here, in this order, when their rooms are built.
     RunGuarded([&] { form.FormCreate(); });
+    if (form.startFailed())
+        return 1;  // no database: the message has been shown
+    // The query window with its criteria dialog and backup list, over the database just opened.
+    RunGuarded([&] { CreateQueryWindow(form, rooms); });
     form.show();
     const int code = QApplication::exec();
+    rooms.query.reset();
     QtDialogs::setOwner(nullptr);
     return code;
 }

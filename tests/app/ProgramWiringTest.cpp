@@ -1,0 +1,235 @@
+// The main window wired to the rooms as the program wires them, on a copy of the shipped database:
+// the start without a database, the query window after a stored read, the automatic print, the
+// target-setting button and its markers, and an exit whose settings save is refused.
+#include "CardBlocks.h"
+#include "Clock.h"
+#include "FakeDialogs.h"
+#include "Gbk.h"
+#include "MainWindowLife.h"
+#include "ProgramFolder.h"
+#include "ProgramWiring.h"
+#include "QueryWindow.h"
+#include "ReportPane.h"
+#include "ScriptedReader.h"
+#include "TForm1.h"
+#include "TargetMarker.h"
+
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ProgramWiringTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void missingDatabaseStopsTheStart();
+    void storedReadShowsInTheOpenQueryWindow();
+    void automaticPrint_data();
+    void automaticPrint();
+    void targetSettingShowsAndHidesTheMarkers();
+    void refusedSaveAtExitIsToldAndTheProgramEnds();
+
+private:
+    // The program's order: wiring, the window's life, FormCreate, then the query window.
+    void start();
+    void readCard()
+    {
+        m_reader->queue(ScriptedReader::StartFindIdCard, 159);  // a card on the reader
+        m_form->Timer1Timer();
+        m_form->Timer1Timer();
+    }
+    QPushButton* button(const char* name) const { return m_form->findChild<QPushButton*>(QLatin1String(name)); }
+    void writeSettings(const QByteArray& ini)
+    {
+        QFile f(m_dir->filePath(QStringLiteral("FillInfo.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeDialogs> m_dialogs;
+    std::unique_ptr<FakePause> m_pause;
+    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<ScriptedReader> m_reader;
+    std::unique_ptr<ScriptedPhotoDecoder> m_decoder;
+    std::unique_ptr<ProgramRooms> m_rooms;
+    std::unique_ptr<TForm1> m_form;
+    QList<QList<ReportPage>> m_printed;
+};
+
+void ProgramWiringTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    for (const char* file : {"qlid.mdb", "Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3", "Printefr5.fr3"})
+        QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/") + QLatin1String(file), m_dir->filePath(QLatin1String(file))));
+    ProgramFolder::setPath(m_dir->path());
+    m_dialogs = std::make_unique<FakeDialogs>();
+    m_pause = std::make_unique<FakePause>();
+    m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2025, 6, 1), QTime(10, 15, 2)));
+    Clock::install(m_clock.get());
+    m_reader = std::make_unique<ScriptedReader>();
+    m_reader->setDefault(ScriptedReader::OpenPort, 1);
+    m_reader->setForPort(ScriptedReader::OpenPort, 1001, 144);
+    m_reader->setCard(CardBlocks::residentBlock(), CardBlocks::photo());
+    m_decoder = std::make_unique<ScriptedPhotoDecoder>();
+    m_rooms = std::make_unique<ProgramRooms>();
+    m_form = std::make_unique<TForm1>(m_reader.get(), m_decoder.get());
+    m_printed.clear();
+}
+
+void ProgramWiringTest::cleanup()
+{
+    m_rooms->query.reset();
+    m_form.reset();
+    m_rooms.reset();
+    Clock::install(nullptr);
+    m_pause.reset();
+    m_dialogs.reset();
+    ProgramFolder::setPath(QString());
+}
+
+void ProgramWiringTest::start()
+{
+    WireProgramRooms(*m_form, *m_rooms);
+    m_form->hooks.playAlert = [](int) {};
+    auto* life = new MainWindowLife(*m_form);
+    life->trayAvailable = [] { return true; };
+    m_form->FormCreate();
+    CreateQueryWindow(*m_form, *m_rooms);
+    m_form->settings.bReadFP = false;
+    m_form->settings.bContinueRead = false;
+    m_form->timer()->stop();  // the test ticks; event loops below must not read on their own
+    if (m_rooms->reports) {
+        m_rooms->reports->printPages = [this](const QList<ReportPage>& pages, bool) {
+            m_printed.append(pages);
+            return true;
+        };
+    }
+}
+
+void ProgramWiringTest::missingDatabaseStopsTheStart()
+{
+    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("qlid.mdb"))));
+    start();
+    QVERIFY(m_form->startFailed());
+    QVERIFY(!m_form->ReadingActive);
+    QVERIFY(!m_rooms->query);
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QVERIFY2(m_dialogs->shown[0].text.contains(QStringLiteral("qlid.mdb")), qPrintable(m_dialogs->shown[0].text));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("qlid.mdb"))));  // never created
+}
+
+void ProgramWiringTest::storedReadShowsInTheOpenQueryWindow()
+{
+    start();
+    QVERIFY(m_form->ReadingActive);
+    QueryWindow* query = m_rooms->query.get();
+    QVERIFY(query);
+    query->show();
+    QVERIFY(QTest::qWaitForWindowExposed(query));
+    QCOMPARE(query->IDSet()->recordCount(), 0);
+
+    readCard();
+    const QString number = m_form->shownText("esID");
+    QVERIFY2(!number.isEmpty(), qPrintable(m_form->statusText() + m_dialogs->texts().join(QLatin1Char('|'))));
+    QCOMPARE(query->IDSet()->recordCount(), 1);
+    QCOMPARE(query->IDSet()->value(QStringLiteral("IDCardNum")).toString(), number);
+    QCOMPARE(query->TimeSet()->recordCount(), 1);
+    query->hide();
+}
+
+void ProgramWiringTest::automaticPrint_data()
+{
+    QTest::addColumn<bool>("foreigner");
+    QTest::addColumn<int>("prints");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("resident card") << false << 1 << QString();
+    QTest::newRow("foreigner's card") << true << 0 << QStringLiteral("外国人居留证暂不支持打印");
+}
+
+void ProgramWiringTest::automaticPrint()
+{
+    QFETCH(bool, foreigner);
+    QFETCH(int, prints);
+    QFETCH(QString, status);
+    writeSettings("[COMM]\nbAutoPrint=1\n");
+    if (foreigner)
+        m_reader->setCard(CardBlocks::foreignerBlock(), CardBlocks::photo());
+    start();
+    QVERIFY(m_form->bAutoPrint);
+
+    readCard();
+    QVERIFY2(m_form->AutoPrinting, qPrintable(m_form->statusText() + m_dialogs->texts().join(QLatin1Char('|'))));  // posted: the print runs after the tick
+    QTRY_VERIFY(!m_form->AutoPrinting);
+    QVERIFY(!m_rooms->query->AutoPrinting());
+    QCOMPARE(m_printed.size(), prints);
+    if (prints) {
+        // The holder just read, found in the query window although it never showed.
+        QCOMPARE(m_rooms->query->IDSet()->value(QStringLiteral("IDCardNum")).toString(), m_form->shownText("esID"));
+        QVERIFY(!m_printed[0].isEmpty());
+        QCOMPARE(m_rooms->reports->ReportCardNum(), m_form->shownText("esID"));
+    } else {
+        QCOMPARE(m_form->statusText(), status);
+    }
+}
+
+void ProgramWiringTest::targetSettingShowsAndHidesTheMarkers()
+{
+    start();
+    QPushButton* setTargets = button("SpeedButton3");
+    QVERIFY(setTargets->isEnabled());
+    auto visibleMarkers = [this] {
+        QStringList names;
+        for (const TargetMarker* m : m_form->markers())
+            if (m->isVisibleTo(m_form.get()))
+                names << m->objectName();
+        return names;
+    };
+    QCOMPARE(m_form->markers().size(), 13);
+    QVERIFY(visibleMarkers().isEmpty());
+
+    setTargets->click();
+    QCOMPARE(setTargets->text(), QStringLiteral("保存设置"));
+    QCOMPARE(visibleMarkers().size(), 10);  // the card-number panel is hidden: 1 to 10 only
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("FillInfo.ini"))));
+
+    // A marker released where it was pressed is a drop on the main window: refused.
+    m_form->settings.Targets[5].CanFill = true;
+    m_form->settings.Targets[5].ProgramName = "Other";
+    TargetMarker* s6 = m_form->markers()[5];
+    QCOMPARE(s6->objectName(), QStringLiteral("S6"));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->move(0, 0);
+    QTest::mousePress(s6, Qt::LeftButton);
+    QTest::mouseRelease(s6, Qt::LeftButton);
+    QCOMPARE(m_dialogs->texts().value(0), QStringLiteral("不能够设置自己窗体！"));
+    QVERIFY(!m_form->settings.Targets[5].CanFill);
+    QVERIFY(m_form->settings.Targets[5].ProgramName.isEmpty());
+
+    setTargets->click();
+    QCOMPARE(setTargets->text(), QStringLiteral("设置目标"));
+    QVERIFY(visibleMarkers().isEmpty());
+}
+
+void ProgramWiringTest::refusedSaveAtExitIsToldAndTheProgramEnds()
+{
+    start();
+    m_dialogs->clear();
+    // A folder where the settings file should be: every save is refused.
+    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("FillInfo.ini"))));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("FillInfo.ini")));
+    m_form->SpeedButton4Click();
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].text,
+             QStringLiteral("Unable to write to ") + m_dir->filePath(QStringLiteral("FillInfo.ini")));
+    QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("Quellry第二代居民身份证验证软件"));
+    QVERIFY(!m_form->ReadingActive);
+}
+
+QTEST_MAIN(ProgramWiringTest)
+#include "ProgramWiringTest.moc"
