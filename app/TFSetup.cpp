@@ -121,6 +121,12 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     ok->setObjectName(QStringLiteral("OKbtn"));
     ok->setGeometry(112, 210, 75, 21);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // The local card service for browser counter software. It is started with the program only, so
+    // the switch takes effect at the next start; the tooltip says so. In the free corner left of
+    // OK, so that the dialog keeps its size and the other controls their places.
+    m_service = checkBox("ServiceCheckBox", QStringLiteral("本地卡片服务"), 8, 211);
+    m_service->setToolTip(
+        QStringLiteral("浏览器中的柜台系统从本机接收每次读卡的信息。\n更改在下次启动程序时生效。"));
 
     auto toRecord = [this](QCheckBox* box, bool FillComponent::*setting) {
         connect(box, &QCheckBox::clicked, this, [this, box, setting] { m_form.settings.*setting = box->isChecked(); });
@@ -134,6 +140,7 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     connect(m_continueRead, &QCheckBox::clicked, this, &TFSetup::IfContinueReadClick);
     connect(m_autoPrint, &QCheckBox::clicked, this, &TFSetup::IfAutoPrintClick);
     connect(m_saveSrv, &QCheckBox::clicked, this, &TFSetup::CheckBox1Click);
+    connect(m_service, &QCheckBox::clicked, this, &TFSetup::ServiceCheckBoxClick);
     connect(m_beep, &QComboBox::activated, this, [this](int index) { m_form.settings.BEEP = index; });
     connect(reveal, &QPushButton::clicked, this, [this] { m_saveSrv->setVisible(!m_saveSrv->isVisible()); });
     connect(m_baudButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { SpeedButton8Click(); }); });
@@ -203,6 +210,7 @@ void TFSetup::FormShow()
     m_logoPic->setText(Gbk::toUnicode(DirectSettings::LogoPic(ini)));
     m_saveSrv->setChecked(DirectSettings::bSaveSrv(ini));
     m_autoPrint->setChecked(DirectSettings::bAutoPrint(ini));
+    m_service->setChecked(DirectSettings::serviceEnabled(ini));
     m_beep->setCurrentIndex(s.BEEP >= 0 && s.BEEP < m_beep->count() ? s.BEEP : -1);
     // A box whose setting is off keeps the state it had.
     for (auto [box, on] : {std::pair{m_autoFill, s.AutoFill}, std::pair{m_autoPush, s.AutoPushDatabase},
@@ -290,6 +298,17 @@ void TFSetup::CheckBox1Click()
 {
     writeNow(DirectSettings::setSaveSrv, m_saveSrv->isChecked());
     m_form.bSaveSrv = m_saveSrv->isChecked();
+}
+
+void TFSetup::ServiceCheckBoxClick()
+{
+    // Only the file changes; the running program keeps its service as it started.
+    QString error;
+    if (DirectSettings::setServiceEnabled(m_service->isChecked(), &error))
+        return;
+    ShowGeneralError(error);
+    // The box shows what the next start will find, not what could not be written.
+    m_service->setChecked(DirectSettings::serviceEnabled());
 }
 
 void TFSetup::esHideTimeExit()

@@ -11,7 +11,8 @@ class TForm1;
 
 /// The setup dialog "参数设置": the reading, display and storing options of the running program.
 /// Most changes go to the settings record at once and reach the file at the next save point;
-/// continuous reading, printing after a read and keeping the raw data are written at once.
+/// continuous reading, printing after a read and keeping the raw data are written at once, and
+/// so is the local card service switch, which the program reads only when it starts.
 /// Created once and reused: its controls keep what the operator last did in them.
 class TFSetup : public QDialog {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     void IfContinueReadClick();
     void IfAutoPrintClick();
     void CheckBox1Click();
+    void ServiceCheckBoxClick();
     void esHideTimeExit();
     void esClearExit();
     void MaxRecordExit();
@@ -60,6 +62,7 @@ private:
     QCheckBox* m_autoPrint;
     QCheckBox* m_autoClear;
     QCheckBox* m_saveSrv;
+    QCheckBox* m_service;
     QComboBox* m_beep;
     QLineEdit* m_hideTime;
     QLineEdit* m_clear;

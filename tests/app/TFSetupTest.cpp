@@ -36,6 +36,10 @@ private slots:
     void numberEditsKeepDigitsOnly();
     void keysWrittenAtOnce_data();
     void keysWrittenAtOnce();
+    void serviceSwitchWrittenAtOnce_data();
+    void serviceSwitchWrittenAtOnce();
+    void serviceSwitchRefusedWrite();
+    void serviceBoxInFreeSpace();
     void checkboxesReachTheRecordNotTheFile();
     void closingTakesOverBoxesAndTimes();
     void hideAndClearBoxesRestartTheirWait();
@@ -266,6 +270,73 @@ void TFSetupTest::keysWrittenAtOnce()
                            : key == "bAutoPrint"  ? m_form->bAutoPrint
                                                   : m_form->bSaveSrv;
     QCOMPARE(inProgram, !before);
+    m_setup->close();
+}
+
+void TFSetupTest::serviceSwitchWrittenAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("enabledKey");  // the [Service] switch line as the file has it
+    QTest::addColumn<bool>("on");
+    QTest::newRow("never set: off") << QByteArray() << false;
+    QTest::newRow("on") << QByteArray("bEnabled=1\r\n") << true;
+    QTest::newRow("off") << QByteArray("bEnabled=0\r\n") << false;
+}
+
+void TFSetupTest::serviceSwitchWrittenAtOnce()
+{
+    QFETCH(QByteArray, enabledKey);
+    QFETCH(bool, on);
+    writeIni("[COMM]\r\nbAutoPrint=1\r\n[Service]\r\n" + enabledKey +
+             "nPort=19001\r\nOrigins=https://counter.example.org, http://127.0.0.1:8080\r\n");
+    m_setup->show();
+    QCheckBox* b = box("ServiceCheckBox");
+    QCOMPARE(b->isChecked(), on);
+    b->click();
+    QCOMPARE(ini().readBool("Service", "bEnabled", on), !on);
+    // The administrator's port and allow-list stay as they were.
+    QCOMPARE(ini().readInteger("Service", "nPort", 0), 19001);
+    QCOMPARE(ini().readString("Service", "Origins", {}),
+             QByteArray("https://counter.example.org, http://127.0.0.1:8080"));
+    QVERIFY(ini().readBool("COMM", "bAutoPrint", false));
+    QVERIFY(m_dialogs->shown.isEmpty());
+    m_setup->close();
+    m_setup->show();  // the next opening shows the file's state
+    QCOMPARE(b->isChecked(), !on);
+    b->click();
+    QCOMPARE(ini().readBool("Service", "bEnabled", !on), on);
+    m_setup->close();
+}
+
+void TFSetupTest::serviceSwitchRefusedWrite()
+{
+    const QString path = ProgramFolder::file(QStringLiteral("FillInfo.ini"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));  // a folder where the file should be
+    m_setup->show();
+    QCheckBox* b = box("ServiceCheckBox");
+    b->click();
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Unable to write to ") + path});
+    QCOMPARE(m_dialogs->shown[0].icon, Dialogs::Icon::Error);
+    QVERIFY(!b->isChecked());  // the next start finds the service off
+    QVERIFY(QFileInfo(path).isDir());
+    m_setup->close();
+}
+
+void TFSetupTest::serviceBoxInFreeSpace()
+{
+    // The dialog's own controls keep their size and places; the switch must not cover any of
+    // them, hidden ones included, nor have its caption cut.
+    m_form->ReaderPort = 3;
+    m_setup->show();
+    QCOMPARE(m_setup->size(), QSize(298, 233));
+    QCheckBox* b = box("ServiceCheckBox");
+    QVERIFY(m_setup->rect().contains(b->geometry()));
+    QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(QString::number(b->sizeHint().width())));
+    for (QWidget* other : m_setup->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != b)
+            QVERIFY2(!other->geometry().intersects(b->geometry()), qPrintable(other->objectName()));
+    }
+    QVERIFY(b->toolTip().contains(QStringLiteral("下次启动")));
     m_setup->close();
 }
 
