@@ -34,13 +34,18 @@ bool overwriteRefused(const QString& name)
                                          Dialogs::Buttons::OkCancel) == Dialogs::Cancel;
 }
 
+// The list's filter is evaluated by the filter layer, not pasted into the statement as SQL: the
+// engine's LIKE knows no "*", takes "_" as a wildcard and compares letter case differently, so
+// the export would hold other holders than the list shows for the same criteria.
 bool openOut(TFreport& window, const QString& filter)
 {
     QueryDataSet* out = window.Qout();
     out->close();
-    out->setStatement(exportStatement(filter));
+    out->setStatement(ExportSelect);
+    out->setHoldsMatchingOnly(true);
+    out->setFilterText(filter);
     QString error;
-    if (out->open(&error))
+    if (out->setFiltered(!filter.isEmpty(), &error) && out->open(&error))
         return true;
     emit window.generalError(error);
     return false;
@@ -127,9 +132,9 @@ QStringList captions()
             QStringLiteral("国籍")};
 }
 
-QString exportStatement(const QString& filter)
+QString exportStatement(const QString& sqlCondition)
 {
-    return filter.isEmpty() ? ExportSelect : ExportSelect + QStringLiteral(" WHERE (") + filter + u')';
+    return sqlCondition.isEmpty() ? ExportSelect : ExportSelect + QStringLiteral(" WHERE (") + sqlCondition + u')';
 }
 
 void ToolButton10Click(TFreport& window)

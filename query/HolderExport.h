@@ -11,8 +11,10 @@ namespace HolderExport {
 extern const QString ExportSelect;
 QStringList captions();
 
-// The export statement over the view, with the holder list's filter as its condition.
-QString exportStatement(const QString& filter);
+// The export statement over the view with an SQL condition of the caller's (the bench picks a
+// range of card numbers this way). The window does not use it for the list's filter: it
+// opens ExportSelect and lets the filter layer choose the rows, as it does for the list.
+QString exportStatement(const QString& sqlCondition);
 
 void ToolButton10Click(TFreport& window);
 void ToolButton14Click(TFreport& window);

@@ -15,6 +15,20 @@ void QueryDataSet::attach(const QString& connectionName)
     m_connection = connectionName;
 }
 
+namespace {
+
+// A row's values as the filter compares them: the texts the grids show.
+RowFilter::ValueOf valuesOf(const QSqlRecord& r)
+{
+    return [&r](const QString& column, bool* ok) {
+        const int at = r.indexOf(column);
+        *ok = at >= 0;
+        return at >= 0 ? r.value(at).toString() : QString();
+    };
+}
+
+} // namespace
+
 void QueryDataSet::resetRows(const std::function<void()>& change)
 {
     emit aboutToReset();
@@ -51,15 +65,39 @@ bool QueryDataSet::open(QString* error)
             *error = q.lastError().text();
         return false;
     }
-    QList<QSqlRecord> rows;
-    while (q.next() && (m_maxRows <= 0 || rows.size() < m_maxRows))
-        rows.append(q.record());
     const QSqlRecord fields = q.record();
-
     RowFilter filter;
     bool filtered = m_filtered;
-    if (filtered && !RowFilter::parse(m_filterText, &filter))
+    QString filterError;
+    if (filtered && !RowFilter::parse(m_filterText, &filter, &filterError))
         filtered = false;
+    const bool dropRejected = m_holdsMatchingOnly && m_filtered;
+    if (dropRejected) {
+        for (const RowFilter::Condition& c : filter.conditions()) {
+            if (filtered && fields.indexOf(c.column) < 0) {
+                filterError = QStringLiteral("Filter expression: unknown field \"%1\"").arg(c.column);
+                filtered = false;
+                break;
+            }
+        }
+        if (!filtered) {
+            if (error)
+                *error = filterError;
+            return false;
+        }
+    }
+
+    // A rejected row is judged on the filter's columns alone; only a kept one is copied whole.
+    const RowFilter::ValueOf currentValues = [&q, &fields](const QString& column, bool* ok) {
+        const int at = fields.indexOf(column);
+        *ok = at >= 0;
+        return at >= 0 ? q.value(at).toString() : QString();
+    };
+    QList<QSqlRecord> rows;
+    while (q.next() && (m_maxRows <= 0 || rows.size() < m_maxRows)) {
+        if (!dropRejected || filter.matches(currentValues))
+            rows.append(q.record());
+    }
     resetRows([&] {
         m_rows = rows;
         m_fields = fields;
@@ -125,13 +163,7 @@ void QueryDataSet::rebuildVisible(const RowFilter& filter)
 {
     m_visible.clear();
     for (int i = 0; i < m_rows.size(); ++i) {
-        const QSqlRecord& r = m_rows.at(i);
-        const bool keep = !m_filtered || filter.matches([&r](const QString& column, bool* ok) {
-            const int at = r.indexOf(column);
-            *ok = at >= 0;
-            return at >= 0 ? r.value(at).toString() : QString();
-        });
-        if (keep)
+        if (!m_filtered || filter.matches(valuesOf(m_rows.at(i))))
             m_visible.append(i);
     }
 }

@@ -38,6 +38,10 @@ public:
     QString filterText() const { return m_filterText; }
     bool setFiltered(bool on, QString* error = nullptr);
     bool isFiltered() const { return m_filtered; }
+    // The export's data set: an opening with filtering on holds only the rows the filter keeps
+    // (a whole store is not held to show a few of it), and fails when the filter does not parse
+    // or names a column the statement lacks, rather than holding every row.
+    void setHoldsMatchingOnly(bool on) { m_holdsMatchingOnly = on; }
 
     // Rows after the filter.
     int recordCount() const { return int(m_visible.size()); }
@@ -70,6 +74,7 @@ private:
     bool m_open = false;
     QString m_filterText;
     bool m_filtered = false;
+    bool m_holdsMatchingOnly = false;
     QSqlRecord m_fields;
     QList<QSqlRecord> m_rows;
     QList<int> m_visible;  // indexes into m_rows

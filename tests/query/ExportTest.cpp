@@ -50,7 +50,32 @@ QString labelText(const SheetRecord& r)
     return Gbk::toUnicode(r.payload);
 }
 
+// The card numbers of an exported file, in file order: the IDCardNum attribute of each XML row,
+// or the first cell of each worksheet row after the header.
+QStringList exportedNumbers(const QString& path)
+{
+    QStringList numbers;
+    const QByteArray bytes = readFile(path);
+    if (path.endsWith(QStringLiteral(".XML"))) {
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"row")
+                numbers.append(xml.attributes().value(QStringLiteral("IDCardNum")).toString());
+        }
+        if (xml.hasError())
+            numbers.append(QStringLiteral("XML error: ") + xml.errorString());
+        return numbers;
+    }
+    for (const SheetRecord& r : sheetRecords(bytes)) {
+        if (r.row > 0 && r.column == 0)
+            numbers.append(labelText(r));
+    }
+    return numbers;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QueryCriteria)
 
 // The worksheet and XML writers on their own, over a data set with every kind of value.
 class ExportWriterTest : public QObject {
@@ -135,6 +160,31 @@ private slots:
         const QList<SheetRecord> r = sheetRecords(readFile(path));
         QCOMPARE(r.size(), 65535 + 3);
         QCOMPARE(r[r.size() - 2].row, 65535);
+    }
+
+    // The export's data set holds only the rows its filter keeps; a filter it cannot evaluate
+    // fails the opening instead of letting every row through.
+    void holdsMatchingOnly_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("held"); // -1: the opening fails
+        QTest::newRow("kept") << "(t LIKE '张*')" << 1;
+        QTest::newRow("none kept") << "(t = '李四')" << 0;
+        QTest::newRow("unknown column") << "(Name LIKE '张*')" << -1;
+        QTest::newRow("does not parse") << "(t LIKE '张*'" << -1;
+    }
+    void holdsMatchingOnly()
+    {
+        QFETCH(QString, filter);
+        QFETCH(int, held);
+        QueryDataSet* set = kinds();
+        set->close();
+        set->setHoldsMatchingOnly(true);
+        set->setFilterText(filter);
+        QString error;
+        QCOMPARE(set->setFiltered(true, &error) && set->open(&error), held >= 0);
+        QCOMPARE(error.isEmpty(), held >= 0);
+        QCOMPARE(set->heldCount(), std::max(held, 0));
     }
 
     void xmlReadsBack()
@@ -309,6 +359,93 @@ private slots:
         }
         QCOMPARE(rows, 20);
         QVERIFY(!m_window->Qout()->isOpen());
+    }
+
+    // The export holds exactly the holders the list shows for the same criteria (the list holds
+    // them all here: fewer than its 30 rows). Wildcards, letter case and quoting follow the
+    // filter layer, not the engine's LIKE, whose "_" is a wildcard and "*" a plain character.
+    void listAndExportAgree_data()
+    {
+        QTest::addColumn<QueryCriteria>("criteria");
+        QTest::addColumn<QStringList>("expected");
+        auto byName = [](const char16_t* name) {
+            QueryCriteria c;
+            c.byName = true;
+            c.name = QString::fromUtf16(name);
+            return c;
+        };
+        QueryCriteria c = byName(u"张*");
+        c.bySex = true;
+        c.sex = QStringLiteral("男");
+        QTest::newRow("张* and 男") << c << QStringList{"110101198001010011", "110101198001010066"};
+        c = QueryCriteria();
+        c.byAddress = true;
+        c.address = QStringLiteral("%东城区%");
+        QTest::newRow("% at both ends") << c
+                                        << QStringList{"110101198001010011", "110101198001010022",
+                                                       "110101198001010055"};
+        c = QueryCriteria();
+        c.byID = true;
+        c.id = QStringLiteral("11010119800101004x");
+        QTest::newRow("card number with x") << c << QStringList{"11010119800101004X"};
+        QTest::newRow("apostrophe") << byName(u"O'Brien") << QStringList{"110101198001010055"};
+        QTest::newRow("underscore is no wildcard") << byName(u"张_一") << QStringList{"110101198001010066"};
+        QTest::newRow("letter case beyond ASCII") << byName(u"émile*") << QStringList{"110101198001010077"};
+        const QStringList everyone{"110101198001010011", "110101198001010022", "110101198001010033",
+                                   "11010119800101004X", "110101198001010055", "110101198001010066",
+                                   "110101198001010077", "110101198001010088"};
+        c = QueryCriteria();
+        c.byCheckTime = true;
+        c.checkFrom = QDateTime(QDate(2013, 8, 28), QTime(0, 0));
+        c.checkTo = QDateTime(QDate(2013, 8, 28), QTime(23, 59, 59));
+        QTest::newRow("check time: holders not restricted") << c << everyone;
+        QTest::newRow("no criteria") << QueryCriteria() << everyone;
+    }
+    void listAndExportAgree()
+    {
+        QFETCH(QueryCriteria, criteria);
+        QFETCH(QStringList, expected);
+        const struct {
+            const char* number;
+            const char16_t* name;
+            const char16_t* sex;
+            const char16_t* address;
+        } holders[] = {
+            {"110101198001010011", u"张三", u"男", u"北京市东城区景山前街4号"},
+            {"110101198001010022", u"张丽", u"女", u"北京市东城区东华门大街1号"},
+            {"110101198001010033", u"小张", u"男", u"北京市西城区西长安街2号"},
+            {"11010119800101004X", u"王五", u"男", u"北京市西城区"},
+            {"110101198001010055", u"O'Brien", u"男", u"北京市东城区"},
+            {"110101198001010066", u"张_一", u"男", u"北京市西城区"},
+            {"110101198001010077", u"Émile Zola", u"男", u"上海市"},
+            {"110101198001010088", u"张三一", u"女", u"东城"},
+        };
+        for (const auto& h : holders) {
+            Holder holder = makeHolder(QString::fromLatin1(h.number), QString::fromUtf16(h.name));
+            holder.sex = QString::fromUtf16(h.sex);
+            holder.address = QString::fromUtf16(h.address);
+            m_db->addHolder(holder);
+            m_db->addCheck(holder.number, QStringLiteral("2013-08-27 10:00:00"));
+        }
+        m_db->addCheck(QStringLiteral("110101198001010033"), QStringLiteral("2013-08-28 10:00:00"));
+        open();
+        QSignalSpy errors(m_window.get(), &TFreport::generalError);
+        m_window->ApplyCriteria(criteria);
+        QStringList listed;
+        for (int row = 0; row < m_window->IDSet()->recordCount(); ++row)
+            listed.append(m_window->IDSet()->value(row, QStringLiteral("IDCardNum")).toString());
+        listed.sort();
+        QCOMPARE(listed, expected);
+
+        for (const QString& type : {XmlType, ExcelType}) {
+            const bool xml = type == XmlType;
+            m_dialogs->paths.enqueue(out(xml ? QStringLiteral("agree.xml") : QStringLiteral("agree.xls")));
+            m_dialogs->fileTypes.enqueue(type);
+            m_window->ToolButton10Click();
+            QCOMPARE(exportedNumbers(out(xml ? QStringLiteral("AGREE.XML") : QStringLiteral("AGREE.XLS"))), expected);
+        }
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(m_dialogs->texts(), QStringList({Done, Done}));
     }
 
     void refusedOverwrite_data()
