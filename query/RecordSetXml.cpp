@@ -45,6 +45,46 @@ QString columnType(QueryDataSet* dataSet, const QString& field)
     return QStringLiteral("string");
 }
 
+bool isSurrogate(char16_t c, char16_t first)
+{
+    return c >= first && c <= first + 0x3FF;
+}
+
+// XML 1.0 cannot carry the control characters other than tab, line feed and carriage return,
+// lone surrogates, U+FFFE and U+FFFF; the writer drops them and fails the whole file. Stored
+// texts may hold them all the same (a NUL from a card, bytes that were no UTF-8), so each
+// becomes U+FFFD, the mark SQLite leaves for undecodable bytes too. Texts without any are
+// returned as they are: this runs for every cell of large exports.
+QString xmlSafe(const QString& text)
+{
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    auto badAt = [&](qsizetype i) -> int { // 0: fine, 1: this unit is bad, 2: a proper pair
+        const char16_t c = begin[i];
+        if (c < 0x20)
+            return c == u'\t' || c == u'\n' || c == u'\r' ? 0 : 1;
+        if (c < 0xD800)
+            return 0;
+        if (isSurrogate(c, 0xD800))
+            return i + 1 < size && isSurrogate(begin[i + 1], 0xDC00) ? 2 : 1;
+        if (isSurrogate(c, 0xDC00) || c == 0xFFFE || c == 0xFFFF)
+            return 1;
+        return 0;
+    };
+    QString safe; // stays null until the first character that has to go
+    for (qsizetype i = 0; i < size; ++i) {
+        const int kind = badAt(i);
+        if (kind == 2) {
+            ++i;
+        } else if (kind == 1) {
+            if (safe.isNull())
+                safe = text;
+            safe[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return safe.isNull() ? text : safe;
+}
+
 QString attributeText(const QVariant& v)
 {
     switch (v.metaType().id()) {
@@ -53,7 +93,7 @@ QString attributeText(const QVariant& v)
     case QMetaType::QByteArray:
         return QString::fromLatin1(v.toByteArray().toHex());
     default:
-        return v.toString();
+        return xmlSafe(v.toString());
     }
 }
 

@@ -187,6 +187,69 @@ private slots:
         QCOMPARE(set->heldCount(), std::max(held, 0));
     }
 
+    // Any stored text leaves a well-formed file: what XML 1.0 cannot carry becomes U+FFFD, the
+    // rest of the value and the rows around it come back whole. A null expectation: the value
+    // is whatever SQLite made of the bound text, checked only for being legal.
+    void xmlCarriesAnyStoredText_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<QString>("expected");
+        const QString r(QChar::ReplacementCharacter);
+        QTest::newRow("NUL") << "'a' || char(0) || 'b'" << QString() << "a" + r + "b";
+        QTest::newRow("controls") << "'a' || char(1) || char(11) || char(12) || char(27) || char(31) || 'b'"
+                                  << QString() << "a" + r + r + r + r + r + "b";
+        QTest::newRow("tab, line feed, carriage return kept")
+            << "'a' || char(9) || char(10) || char(13) || 'b'" << QString() << "a\t\n\rb";
+        QTest::newRow("invalid UTF-8") << "CAST(X'41FF42C0AF43' AS TEXT)" << QString() << "A" + r + "B" + r + "C";
+        QTest::newRow("noncharacters") << "'a' || char(65534) || char(65535)" << QString() << "a" + r + r;
+        QTest::newRow("pair kept") << "'a' || char(128512)" << QString() << QStringLiteral("a😀");
+        QTest::newRow("lone high surrogate") << QString() << QString::fromUtf16(u"x\xD800") << QString();
+        QTest::newRow("lone low surrogate") << QString() << QString::fromUtf16(u"\xDC00y") << QString();
+        QTest::newRow("surrogates reversed") << QString() << QString::fromUtf16(u"\xDC00\xD800z") << QString();
+    }
+    void xmlCarriesAnyStoredText()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, bound);
+        QFETCH(QString, expected);
+        m_db->exec(QStringLiteral("CREATE TABLE texts (n INTEGER, t TEXT)"));
+        m_db->exec(QStringLiteral("INSERT INTO texts VALUES (1, '张三')"));
+        QSqlQuery insert(m_db->db());
+        if (expression.isEmpty()) {
+            QVERIFY(insert.prepare(QStringLiteral("INSERT INTO texts VALUES (2, ?)")));
+            insert.addBindValue(bound);
+            QVERIFY(insert.exec());
+        } else {
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO texts VALUES (2, ") + expression + u')'));
+        }
+        m_db->exec(QStringLiteral("INSERT INTO texts VALUES (3, '李四')"));
+        QueryDataSet set(QStringLiteral("texts"));
+        set.attach(QString::fromLatin1(QueryFixture::Connection));
+        set.setStatement(QStringLiteral("SELECT n, t FROM texts ORDER BY n"));
+        QVERIFY(set.open());
+        const QString path = m_out.filePath(QStringLiteral("texts.xml"));
+        QString error;
+        QVERIFY2(RecordSetXml::save(&set, path, &error), qPrintable(error));
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&f);
+        QStringList values;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"row")
+                values.append(xml.attributes().value(QStringLiteral("t")).toString());
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(values.size(), 3);
+        QCOMPARE(values[0], QStringLiteral("张三"));
+        QCOMPARE(values[2], QStringLiteral("李四"));
+        if (!expected.isNull())
+            QCOMPARE(values[1], expected);
+        for (const char32_t c : values[1].toUcs4())
+            QVERIFY2(c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r', qPrintable(QString::number(c, 16)));
+    }
+
     void xmlReadsBack()
     {
         QueryDataSet* set = kinds();
