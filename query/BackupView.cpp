@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "Clock.h"
+#include "CountQuery.h"
 #include "DirectSettings.h"
 #include "ExportNames.h"
 #include "Gbk.h"
@@ -26,19 +27,73 @@ void warn(const QString& text)
     Dialogs::current().messageBox(text, Prompt, Dialogs::Icon::Warning);
 }
 
+const QString ConnectionFailed = QStringLiteral("数据库连接失败，不能查看！");
+
 // Read-only, so that viewing can never change a backup; the probe makes a file that is no
 // database fail here and not at the first list.
-bool openReadOnly(QSqlDatabase& db, const QString& path)
+bool openReadOnly(QSqlDatabase& db, const QString& path, QSqlError* error = nullptr)
 {
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError();
         return false;
+    }
     QSqlQuery probe(db);
     if (probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && probe.next())
         return true;
+    if (error)
+        *error = probe.lastError();
     db.close();
     return false;
+}
+
+const QString NotOurData = QStringLiteral("所选数据库中没有身份证人员和验证记录的数据，不能查看！");
+
+// The engine's reason in words the operator can act on; its own text is English and names
+// statements, so it is not shown.
+QString refusal(const QSqlError& error)
+{
+    // the primary code, also of an extended one
+    switch (error.nativeErrorCode().toInt() & 0xFF) {
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("所选文件不是数据库文件，不能查看！");
+    case 11: // SQLITE_CORRUPT
+        return QStringLiteral("所选数据库文件已损坏，不能查看！");
+    case 1: // SQLITE_ERROR: here, a table or column that the lists read is missing
+        return NotOurData;
+    default:
+        return ConnectionFailed;
+    }
+}
+
+// Runs on the trial connection what the window runs once it shows the file (the holder list
+// with its sort, the checks, both counts), so that a file without our tables, or damaged where
+// these read, is refused before the switch. Empty when the file will do.
+QString trialRefusal(TFreport* window, const QString& connection)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const QString statements[] = {window->IDSet()->statement() + QStringLiteral(" LIMIT 30"),
+                                  window->TimeSet()->statement(), TFreport::CheckCount, TFreport::HolderCount};
+    for (const QString& statement : statements) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        bool ok = q.prepare(statement);
+        if (ok && statement.contains(QStringLiteral(":IDCardNum")))
+            q.bindValue(QStringLiteral(":IDCardNum"), QString());
+        ok = ok && q.exec();
+        while (ok && q.next()) {
+        }
+        if (!ok || q.lastError().isValid())
+            return refusal(q.lastError());
+    }
+    // The holder count may be answered by a kept figure of the file's own instead.
+    CountQuery holders(QStringLiteral("trial"));
+    holders.attach(connection);
+    holders.copyShortcuts(*window->ADOQuery1());
+    holders.setStatement(TFreport::HolderCount);
+    return holders.open() ? QString() : NotOurData;
 }
 
 } // namespace
@@ -141,22 +196,29 @@ void BackupView::ToolButton12Click()
         warn(QStringLiteral("文件不存在，不能查看！"));
         return;
     }
-    if (!viewBackup(path))
-        warn(QStringLiteral("数据库连接失败，不能查看！"));
+    QString refused;
+    if (!viewBackup(path, &refused))
+        warn(refused);
 }
 
-bool BackupView::viewBackup(const QString& path)
+bool BackupView::viewBackup(const QString& path, QString* refused)
 {
     // Tried on a connection of its own first: a file that fails leaves the window on what it showed.
     const QString trialName = m_seeConnection + QStringLiteral("-trial");
-    bool opened = false;
+    QString why;
     {
         QSqlDatabase trial = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), trialName);
-        opened = openReadOnly(trial, path);
+        QSqlError error;
+        if (!openReadOnly(trial, path, &error))
+            why = refusal(error);
+        else
+            why = trialRefusal(m_window, trialName);
         trial.close();
     }
     QSqlDatabase::removeDatabase(trialName);
-    if (!opened)
+    if (refused)
+        *refused = why.isEmpty() ? ConnectionFailed : why;
+    if (!why.isEmpty())
         return false;
 
     m_window->attachAll(m_seeConnection); // closes the data sets first

@@ -31,7 +31,9 @@ public:
     void ToolButton13Click();
 
     // Opens path on the second connection, read-only; the window's data sets then read it.
-    bool viewBackup(const QString& path);
+    // A file that is no database, is damaged or lacks our tables is refused before the
+    // switch, with the operator's message in *refused.
+    bool viewBackup(const QString& path, QString* refused = nullptr);
 
 private:
     void clearDetails();

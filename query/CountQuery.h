@@ -21,6 +21,7 @@ public:
     // When the database holds table, the statement is answered by shortcut instead (a kept
     // figure that triggers maintain), so that the first count of a session scans nothing either.
     void setShortcut(const QString& statement, const QString& table, const QString& shortcut);
+    void copyShortcuts(const CountQuery& from) { m_shortcuts = from.m_shortcuts; }
 
     bool open(QString* error = nullptr);
     void close() { m_open = false; }

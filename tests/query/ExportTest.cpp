@@ -301,6 +301,42 @@ class ExportWindowTest : public QObject {
     }
     QString out(const QString& name) const { return m_out.filePath(name); }
     QToolButton* button(const char* name) const { return m_window->findChild<QToolButton*>(QString::fromLatin1(name)); }
+    static void makeDatabase(const QString& path, const QStringList& statements)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString& statement : statements)
+                QVERIFY2(q.exec(statement), qPrintable(statement));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("made"));
+    }
+    // Overwrites the first page of a table's tree with bytes that are no page.
+    static void damageTable(const QString& path, const QString& table)
+    {
+        qint64 page = 0, pageSize = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damaged"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='%1'").arg(table)) &&
+                    q.next());
+            page = q.value(0).toLongLong();
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+            pageSize = q.value(0).toLongLong();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("damaged"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((page - 1) * pageSize));
+        f.write(QByteArray(pageSize, '\x5A'));
+    }
     int count(const QString& table)
     {
         QSqlQuery q(m_db->db());
@@ -800,29 +836,51 @@ private slots:
         QVERIFY(button("ToolButton11")->isEnabled());
     }
 
+    // Files that cannot be viewed are refused with a message of their own, before the switch:
+    // the window stays on what it showed (the current database, or the backup being viewed),
+    // with its buttons, and the general error handling hears nothing of the engine.
     void viewRefusals_data()
     {
-        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("whileViewing");
         QTest::addColumn<QString>("message");
-        QTest::newRow("nothing chosen") << ""
-                                        << "没有选择数据库文件，不能查看！";
-        QTest::newRow("missing") << "/nonexistent/X.MDB"
-                                 << "文件不存在，不能查看！";
-        QTest::newRow("not a database") << "NOTDB.MDB"
-                                        << "数据库连接失败，不能查看！";
+        const QString notOurs = QStringLiteral("所选数据库中没有身份证人员和验证记录的数据，不能查看！");
+        const QString damaged = QStringLiteral("所选数据库文件已损坏，不能查看！");
+        QTest::newRow("nothing chosen") << "" << false << "没有选择数据库文件，不能查看！";
+        QTest::newRow("missing") << "/nonexistent/X.MDB" << false << "文件不存在，不能查看！";
+        QTest::newRow("not a database") << "NOTDB.MDB" << false << "所选文件不是数据库文件，不能查看！";
+        QTest::newRow("not a database, viewing") << "NOTDB.MDB" << true << "所选文件不是数据库文件，不能查看！";
+        QTest::newRow("empty file") << "ZERO.MDB" << false << notOurs;
+        QTest::newRow("other tables") << "NOTES.MDB" << false << notOurs;
+        QTest::newRow("our tables, other columns") << "COLUMNS.MDB" << false << notOurs;
+        QTest::newRow("holder table damaged") << "DAMAGED.MDB" << false << damaged;
+        QTest::newRow("holder table damaged, viewing") << "DAMAGED.MDB" << true << damaged;
     }
     void viewRefusals()
     {
-        QFETCH(QString, label);
+        QFETCH(QString, file);
+        QFETCH(bool, whileViewing);
         QFETCH(QString, message);
         m_db->addNumbered(2);
-        open();
         writeFile(out(QStringLiteral("NOTDB.MDB")), QByteArray(4096, 'x'));
+        writeFile(out(QStringLiteral("ZERO.MDB")), QByteArray());
+        makeDatabase(out(QStringLiteral("NOTES.MDB")), {QStringLiteral("CREATE TABLE notes (x TEXT)")});
+        makeDatabase(out(QStringLiteral("COLUMNS.MDB")), {QStringLiteral("CREATE TABLE citizen (IDCardNum TEXT)"),
+                                                          QStringLiteral("CREATE TABLE CardTime (IDCardNum TEXT)")});
+        m_db->exec(QStringLiteral("VACUUM INTO '%1'").arg(out(QStringLiteral("GOOD.MDB"))));
+        m_db->exec(QStringLiteral("VACUUM INTO '%1'").arg(out(QStringLiteral("DAMAGED.MDB"))));
+        damageTable(out(QStringLiteral("DAMAGED.MDB")), QStringLiteral("citizen"));
+        m_db->addHolder(makeHolder(QStringLiteral("110101198001019999"), QStringLiteral("新人")));
+        open();
+        QSignalSpy errors(m_window.get(), &TFreport::generalError);
+        if (whileViewing)
+            QVERIFY(m_window->backupView()->viewBackup(out(QStringLiteral("GOOD.MDB"))));
+
         TBakSee* dialog = m_window->backupView()->dialog();
-        m_dialogs->paths.enqueue(label.startsWith(u'/') || label.isEmpty() ? label : out(label));
+        m_dialogs->paths.enqueue(file.startsWith(u'/') || file.isEmpty() ? file : out(file));
         QTimer::singleShot(0, dialog, [&] {
             auto* browse = dialog->findChild<QPushButton*>(QStringLiteral("BitBtn3"));
-            if (!label.isEmpty())
+            if (!file.isEmpty())
                 browse->click();
             else
                 dialog->findChild<QLabel*>(QStringLiteral("Label2"))->clear();
@@ -830,8 +888,13 @@ private slots:
         });
         m_window->ToolButton12Click();
         QCOMPARE(m_dialogs->texts(), QStringList{message});
-        QVERIFY(!m_window->backupView()->showingBackup());
-        QCOMPARE(m_window->IDSet()->recordCount(), 2);
+        QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("提示信息"));
+        QCOMPARE(m_dialogs->shown[0].icon, Dialogs::Icon::Warning);
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(m_window->backupView()->showingBackup(), whileViewing);
+        QCOMPARE(m_window->IDSet()->recordCount(), whileViewing ? 2 : 3);
+        QCOMPARE(button("ToolButton11")->isEnabled(), !whileViewing);
+        QCOMPARE(button("ToolButton13")->isEnabled(), whileViewing);
     }
 
     void entryPaths_data()
