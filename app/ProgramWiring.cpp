@@ -122,7 +122,7 @@ void wireTargetFill(TForm1& form, ProgramRooms& rooms)
 
 // The local card service for browser counter software, when the settings switch it on. It lives
 // as long as the main window and hears the window's reads, follow-ups and clears.
-void wireCardService(TForm1& form)
+void wireCardService(TForm1& form, ProgramRooms& rooms)
 {
     const ServiceSettings settings = ServiceSettings::load();
     if (!settings.enabled)
@@ -182,14 +182,13 @@ void wireCardService(TForm1& form)
         state->check = {};
         service->publishCard(c);
     });
-    // The check time is the one the store writes: taken from the same clock just before it.
+    // The check time is the one the store wrote into the check row.
     auto store = form.hooks.storeCardRecord;
     if (store) {
-        form.hooks.storeCardRecord = [store, state](QString* error) {
-            const QString now = Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        form.hooks.storeCardRecord = [store, state, &rooms](QString* error) {
             const bool ok = store(error);
             state->check.stored = ok;
-            state->check.checkTime = ok ? now : QString();
+            state->check.checkTime = ok ? rooms.lastCheckTime : QString();
             return ok;
         };
     }
@@ -224,6 +223,7 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
         if (!rooms.store.isOpen())
             return true;  // the database failed to open at start; that was shown then
         const StoreOutcome outcome = rooms.store.StoreCardRecord(recordOf(form));
+        rooms.lastCheckTime = outcome.checkStored ? outcome.checkTime : QString();
         if (error)
             *error = outcome.error;
         return outcome.ok;
@@ -242,7 +242,7 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
     };
 
     wireTargetFill(form, rooms);
-    wireCardService(form);
+    wireCardService(form, rooms);
 }
 
 ProgramRooms::ProgramRooms() = default;

@@ -19,6 +19,7 @@ struct ProgramRooms {
 
     CardStore store;
     std::unique_ptr<FingerprintScanner> scanner;  // null when the program folder has no scanner library
+    QString lastCheckTime;  // of the check row the last store wrote; empty when it wrote none
 
     // Other applications' windows with ours laid over them: our own never become targets.
     std::unique_ptr<WindowSystem> platformWindows;

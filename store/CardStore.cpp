@@ -267,7 +267,8 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
             check.exec(QString::fromLatin1(FullSyncSql));
         check.prepare(QString::fromLatin1(InsertCheckSql));
         check.bindValue(0, number);
-        check.bindValue(1, Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        out.checkTime = Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        check.bindValue(1, out.checkTime);
         check.bindValue(2, in.fp1);
         check.bindValue(3, in.fp2);
         out.checkStored = check.exec();

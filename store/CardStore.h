@@ -48,6 +48,7 @@ struct StoreOutcome {
     bool photoStored = false;
     bool limitReached = false;
     bool checkStored = false;
+    QString checkTime;  // the check row's time as written, "yyyy-MM-dd HH:mm:ss"
 };
 
 /// The record-count warning: message box text (caption RecordLimitCaption, warning icon, OK)
