@@ -8,7 +8,6 @@
 #include "Clock.h"
 #include "ExportNames.h"
 #include "RecordSetXml.h"
-#include "RowFilter.h"
 #include "TDS2Excel.h"
 #include "TFreport.h"
 #include "ui/Dialogs.h"
@@ -99,17 +98,6 @@ QString overwriteAllQuestion(const QString& fileName)
            u'\n' + u'\r' + QStringLiteral("全部忽略，不覆盖请按“取消");
 }
 
-void openPhoto(TFreport& window, const QString& number)
-{
-    QueryDataSet* pic = window.PicQry();
-    pic->close();
-    pic->setStatement(QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum='") +
-                      RowFilter::quoteText(number) + u'\'');
-    QString error;
-    if (!pic->open(&error))
-        emit window.generalError(error);
-}
-
 // The blob whole and unchanged; a holder without photo gives an empty file.
 bool writePhoto(TFreport& window, const QString& fileName)
 {
@@ -176,7 +164,7 @@ void ToolButton14Click(TFreport& window)
                                           Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) == Dialogs::No)
             return;
         if (!window.PicQry()->isOpen())
-            openPhoto(window, holders->value(QStringLiteral("IDCardNum")).toString());
+            window.OpenPicQry(holders->value(QStringLiteral("IDCardNum")).toString());
         writePhoto(window, name);
         return;
     }
@@ -205,7 +193,7 @@ void ToolButton14Click(TFreport& window)
                 }
             }
         }
-        openPhoto(window, number);
+        window.OpenPicQry(number);
         if (!writePhoto(window, path))
             return; // the general error handling has the write's failure; the walk ends there
     }

@@ -27,6 +27,9 @@ const QString TFreport::CreationSelect = QStringLiteral(
 const QString TFreport::TimeSelect =
     QStringLiteral("select * from cardtime where cardtime.IDCardNum=:IDCardNum ORDER BY cardtime DESC");
 const QString TFreport::HolderCount = QStringLiteral("Select Count(citizen.IDCardNum) AS tNum FROM citizen");
+// The card number is bound: pasted into the statement, a NUL in it would cut the statement short.
+const QString TFreport::PhotoSelect =
+    QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum=:IDCardNum");
 const QString TFreport::CheckCount = QStringLiteral("SELECT COUNT(CardTime.IDCardNum) AS tNum FROM CardTime");
 
 namespace {
@@ -141,6 +144,7 @@ TFreport::TFreport(const QString& mainConnection, QWidget* parent)
     m_adoQuery1->setShortcut(HolderCount, QStringLiteral("CitizenCount"),
                              QStringLiteral("SELECT idcount AS tNum FROM CitizenCount"));
     m_picQry = new QueryDataSet(QStringLiteral("PicQry"), this);
+    m_picQry->setStatement(PhotoSelect);
     m_qout = new QueryDataSet(QStringLiteral("Qout"), this);
     attachAll(m_mainConnection);
 
@@ -587,10 +591,7 @@ void TFreport::showResident()
 void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)
 {
     const QString number = m_idSet->value(QStringLiteral("IDCardNum")).toString();
-    m_picQry->close();
-    m_picQry->setStatement(QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum='")
-                           + RowFilter::quoteText(number) + u'\'');
-    openOrReport(m_picQry);
+    OpenPicQry(number);
     if (m_picQry->recordCount() == 0)
         return;  // no row: the control keeps what it showed
     const QByteArray blob = m_picQry->value(QStringLiteral("Photo")).toByteArray();
@@ -610,6 +611,13 @@ void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)
     target->setPixmap(pm.scaled(box, keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
                                 Qt::SmoothTransformation));
     target->show();
+}
+
+void TFreport::OpenPicQry(const QString& cardNumber)
+{
+    m_picQry->close();
+    m_picQry->setParam(QStringLiteral(":IDCardNum"), cardNumber);
+    openOrReport(m_picQry);
 }
 
 void TFreport::TimeSetAfterPost()

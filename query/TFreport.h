@@ -27,6 +27,7 @@ public:
     static const QString TimeSelect;
     static const QString HolderCount;
     static const QString CheckCount;
+    static const QString PhotoSelect;
 
     // mainConnection: the Qt SQL connection name of the store's database.
     explicit TFreport(const QString& mainConnection, QWidget* parent = nullptr);
@@ -58,6 +59,8 @@ public:
     // The rare-character font of the settings; used only when installed.
     void setRareFont(const QString& family);
 
+    // Opens the photo data set on that holder's row; an error goes to the general error handling.
+    void OpenPicQry(const QString& cardNumber);
     // Closes the five data sets and makes them use another connection (a backup's, or the main one).
     void attachAll(const QString& connectionName);
 
