@@ -176,7 +176,7 @@ void ToolButton14Click(TFreport& window)
     for (int row = 0; row < holders->recordCount(); ++row) {
         holders->setCurrentRow(row);
         const QString number = holders->value(QStringLiteral("IDCardNum")).toString();
-        const QString fileName = number + QStringLiteral(".jpg");
+        const QString fileName = ExportNames::fileNameOf(number) + QStringLiteral(".jpg");
         const QString path = folder.filePath(fileName);
         if (QFileInfo::exists(path)) {
             if (mode == Mode::SkipAll)

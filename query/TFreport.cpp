@@ -28,8 +28,7 @@ const QString TFreport::TimeSelect =
     QStringLiteral("select * from cardtime where cardtime.IDCardNum=:IDCardNum ORDER BY cardtime DESC");
 const QString TFreport::HolderCount = QStringLiteral("Select Count(citizen.IDCardNum) AS tNum FROM citizen");
 // The card number is bound: pasted into the statement, a NUL in it would cut the statement short.
-const QString TFreport::PhotoSelect =
-    QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum=:IDCardNum");
+const QString TFreport::PhotoSelect = QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum=:IDCardNum");
 const QString TFreport::CheckCount = QStringLiteral("SELECT COUNT(CardTime.IDCardNum) AS tNum FROM CardTime");
 
 namespace {

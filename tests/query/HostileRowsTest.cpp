@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -379,6 +380,37 @@ private slots:
                 written += r.row > 0 && r.column == 0;
         }
         QCOMPARE(written, rows);
+    }
+
+    // All photos: every holder's blob, whole, in the chosen folder and nowhere else, visible,
+    // whatever its card number holds.
+    void photosStayInTheChosenFolder()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("a/b"));
+        QVERIFY(QDir().mkpath(folder));
+        m_dialogs->paths.enqueue(folder + QStringLiteral("/any.jpg"));
+        m_dialogs->answers.enqueue(Dialogs::No); // every holder
+        m_window->ToolButton14Click();
+        QCOMPARE(m_errors->size(), 0);
+        QStringList outside;
+        QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
+                outside.append(path);
+        }
+        QCOMPARE(outside, QStringList());
+        QList<QByteArray> blobs;
+        for (const QFileInfo& written : QDir(folder).entryInfoList(QDir::Files)) {
+            QFile f(written.absoluteFilePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            blobs.append(f.readAll());
+        }
+        QCOMPARE(m_dialogs->texts().size(), 1); // no file met another of the walk
+        QCOMPARE(blobs.size(), m_holders.size());
+        for (const HostileHolder& h : m_holders)
+            QVERIFY2(blobs.contains(h.photo), qPrintable(h.number));
     }
 
     // Each template prepared for each holder, card faces included, and drawn: the holder
