@@ -18,22 +18,6 @@ inline QString asciiUpper(const QString& path)
     return out;
 }
 
-// A stored card number as the name of a file in the chosen folder: characters that would lead
-// into another folder ("/", "\\") or that no file name holds (NUL, other control characters)
-// become "_", so that a hostile number cannot write elsewhere or end the photo walk; so does a
-// leading ".", which would hide the file.
-inline QString fileNameOf(const QString& cardNumber)
-{
-    QString name = cardNumber;
-    for (QChar& c : name) {
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u'_';
-    }
-    if (name.startsWith(u'.'))
-        name[0] = u'_';
-    return name;
-}
-
 inline QString withExtension(const QString& upperName, const QString& extension)
 {
     return upperName.contains(extension) ? upperName : upperName + extension;

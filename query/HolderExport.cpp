@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "ExportNames.h"
+#include "FileNames.h"
 #include "RecordSetXml.h"
 #include "TDS2Excel.h"
 #include "TFreport.h"
@@ -176,7 +177,7 @@ void ToolButton14Click(TFreport& window)
     for (int row = 0; row < holders->recordCount(); ++row) {
         holders->setCurrentRow(row);
         const QString number = holders->value(QStringLiteral("IDCardNum")).toString();
-        const QString fileName = ExportNames::fileNameOf(number) + QStringLiteral(".jpg");
+        const QString fileName = FileNames::fromText(number) + QStringLiteral(".jpg");
         const QString path = folder.filePath(fileName);
         if (QFileInfo::exists(path)) {
             if (mode == Mode::SkipAll)

@@ -1,6 +1,7 @@
 #include "CardPictures.h"
 
 #include "CardArtwork.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QPainter>
@@ -35,7 +36,7 @@ bool CardPictures::exportBmp(const QString& folder, const QString& cardNumber, Q
     QString dir = folder;
     if (!dir.endsWith(u'/') && !dir.endsWith(QDir::separator()))
         dir += u'/';
-    QSaveFile file(dir + cardNumber + QStringLiteral(".bmp"));
+    QSaveFile file(dir + FileNames::fromText(cardNumber) + QStringLiteral(".bmp"));
     if (!file.open(QIODevice::WriteOnly) || !bothFaces().save(&file, "BMP") || !file.commit()) {
         if (error)
             *error = file.errorString();

@@ -18,7 +18,8 @@ public:
     void draw(const QImage& photo, const CardFaceTexts& texts);
     // Both faces in one 606 x 774 picture, front above back.
     QImage bothFaces() const;
-    // Saves bothFaces() as "<cardNumber>.bmp" in the folder, replacing a file of that name.
+    // Saves bothFaces() as "<cardNumber>.bmp" in the folder, replacing a file of that name; the
+    // number is made a plain file name first (FileNames::fromText).
     bool exportBmp(const QString& folder, const QString& cardNumber, QString* error = nullptr) const;
 
 private:

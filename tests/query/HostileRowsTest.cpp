@@ -456,6 +456,45 @@ private slots:
         }
         QCOMPARE(m_errors->size(), 0);
     }
+
+    // 导出图片 of each resident holder: both faces as "<number>.bmp" in the chosen folder only.
+    void cardFacesStayInTheChosenFolder()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("a/b"));
+        QVERIFY(QDir().mkpath(folder));
+        ReportHost host;
+        host.isActiveWindow = [] { return true; };
+        host.shownCardNumber = [this] { return label("sIDNumber")->text(); };
+        host.currentEnglishName = [this] { return m_window->IDSet()->value(QStringLiteral("englishName")).toString(); };
+        host.connectionName = [] { return Connection; };
+        host.readMenu = [] { return QStringLiteral("N6"); };
+        ReportPane pane(host);
+        pane.FormCreate();
+        int residents = 0;
+        for (int i = 0; i < m_holders.size(); ++i) {
+            if (!m_holders[i].englishName.isEmpty())
+                continue;
+            ++residents;
+            m_window->IDSet()->setCurrentRow(rowOf(i));
+            m_window->IDSetAfterScroll();
+            pane.PrepareReport();
+            m_dialogs->paths.enqueue(folder);
+            pane.ToolButton15Click();
+        }
+        QStringList outside;
+        QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
+                outside.append(path);
+        }
+        QCOMPARE(outside, QStringList());
+        const QFileInfoList written = QDir(folder).entryInfoList(QDir::Files);
+        QCOMPARE(written.size(), residents);
+        for (const QFileInfo& f : written)
+            QCOMPARE(QImage(f.absoluteFilePath()).size(), QSize(606, 774));
+    }
 };
 
 int main(int argc, char** argv)
