@@ -591,8 +591,12 @@ void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)
 {
     const QString number = m_idSet->value(QStringLiteral("IDCardNum")).toString();
     OpenPicQry(number);
-    if (m_picQry->recordCount() == 0)
-        return;  // no row: the control keeps what it showed
+    // No row (a number stored as bytes that are no UTF-8 is not found by its text, or the holder
+    // is gone): the control hides rather than keep the previous holder's photo beside this one.
+    if (m_picQry->recordCount() == 0) {
+        target->hide();
+        return;
+    }
     const QByteArray blob = m_picQry->value(QStringLiteral("Photo")).toByteArray();
     QImage image;
     const bool jpeg = blob.mid(6, 4) == "JFIF";

@@ -77,6 +77,8 @@ struct HostileHolder {
     // Stored through SQL instead of binding, where a bound QString cannot carry the bytes.
     const char* nameSql = nullptr;
     const char* addressSql = nullptr;
+    // Stored bytes that are no UTF-8: the number as read back (in `number`) finds no row.
+    const char* numberSql = nullptr;
 };
 
 QList<HostileHolder> hostileHolders()
@@ -109,6 +111,14 @@ QList<HostileHolder> hostileHolders()
               QStringLiteral("北京"), QString(), grey, greyColour});
     h.append({QStringLiteral("../../ESCAPE"), QStringLiteral("路径号码"), QStringLiteral("北京"), QString(), yellow,
               yellowColour});
+    HostileHolder lost{QStringLiteral("11010119800101") + QChar(QChar::ReplacementCharacter) + QStringLiteral("0X"),
+                       QStringLiteral("坏号码"),
+                       QStringLiteral("北京"),
+                       QString(),
+                       QByteArray(),
+                       QColor()};
+    lost.numberSql = "CAST(X'3131303130313139383030313031FF3058' AS TEXT)";
+    h.append(lost);
     return h;
 }
 
@@ -150,7 +160,8 @@ class HostileRowsTest : public QObject {
                                       QVariant(foreigner ? QStringLiteral("USA") : QString()), QVariant(h.photo)})
                 q.addBindValue(v);
             exec(q);
-            for (const auto& [column, sql] : {std::pair{"Name", h.nameSql}, std::pair{"Address", h.addressSql}}) {
+            for (const auto& [column, sql] : {std::pair{"Name", h.nameSql}, std::pair{"Address", h.addressSql},
+                                              std::pair{"IDCardNum", h.numberSql}}) {
                 if (!sql)
                     continue;
                 QSqlQuery u(db());
@@ -164,6 +175,13 @@ class HostileRowsTest : public QObject {
             c.addBindValue(h.number);
             c.addBindValue(QStringLiteral("2026-12-10 08:00:00"));
             exec(c);
+            if (h.numberSql) {
+                QSqlQuery u(db());
+                u.prepare(QStringLiteral("UPDATE CardTime SET IDCardNum = %1 WHERE IDCardNum = ?")
+                              .arg(QLatin1String(h.numberSql)));
+                u.addBindValue(h.number);
+                exec(u);
+            }
         }
         QSqlQuery names(db());
         QVERIFY(names.exec(QStringLiteral("SELECT Name FROM citizen ORDER BY rowid")));
@@ -336,7 +354,8 @@ private slots:
         for (const char* type : {"XML记录格式(*.xml)", "Excel文件(*.xls)"}) {
             const bool xml = QString::fromUtf8(type).contains(QStringLiteral("xml"));
             const QString file = xml ? QStringLiteral("OUT.XML") : QStringLiteral("OUT.XLS");
-            QTest::addRow("%s, all", xml ? "xml" : "sheet") << QString::fromUtf8(type) << file << QString() << 10;
+            QTest::addRow("%s, all", xml ? "xml" : "sheet")
+                << QString::fromUtf8(type) << file << QString() << int(hostileHolders().size());
             QTest::addRow("%s, apostrophes", xml ? "xml" : "sheet")
                 << QString::fromUtf8(type) << file << QStringLiteral("*'*") << 1;
             QTest::addRow("%s, NUL", xml ? "xml" : "sheet")
@@ -444,11 +463,13 @@ private slots:
             QVERIFY2(pane.preparedPages().isEmpty() == (foreigner && item != u"N7"), qPrintable(context));
             for (const ReportPage& page : pane.preparedPages()) {
                 QVERIFY(!ReportRenderer::pageImage(page, 30).isNull());
+                // a holder whose number finds no row by its text gets the template as loaded
+                const bool lost = m_holders[i].numberSql;
                 for (const ReportObject& o : page.objects) {
                     if (o.name == u"Text_Name")
-                        QVERIFY2(o.text() == m_names[i], qPrintable(context));
+                        QVERIFY2(o.text() == (lost ? QString() : m_names[i]), qPrintable(context));
                     if (o.name == u"Text_Num")
-                        QVERIFY2(o.text() == m_holders[i].number, qPrintable(context));
+                        QVERIFY2(o.text() == (lost ? QString() : m_holders[i].number), qPrintable(context));
                 }
             }
             if (item == u"N7")
