@@ -293,6 +293,7 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
     layout->addWidget(rooms.reports);
     ReportPane* reports = rooms.reports;
     QObject::connect(query, &TFreport::reportRefreshRequested, reports, &ReportPane::RequestReportRefresh);
+    QObject::connect(query, &TFreport::reportPreviewClearRequested, reports, &ReportPane::ClearPreview);
     reports->FormCreate();
     if (auto* life = form.findChild<MainWindowLife*>())
         life->reportDialogKind = [reports] { return reports->ReportDialogKind(); };

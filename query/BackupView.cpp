@@ -130,6 +130,8 @@ void BackupView::clearDetails()
     }
     if (auto* photo = m_window->findChild<QLabel*>(QStringLiteral("Image2")))
         photo->hide();
+    // The preview showed a holder of the data just cleared or left.
+    emit m_window->reportPreviewClearRequested();
 }
 
 void BackupView::ToolButton11Click()

@@ -94,6 +94,8 @@ public:
 
 signals:
     void reportRefreshRequested();
+    // The data the report preview showed is gone (cleared, or a backup left): empty the preview.
+    void reportPreviewClearRequested();
     // An error that the program's general error handling shows; the window stays open.
     void generalError(const QString& text);
 

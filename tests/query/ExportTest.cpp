@@ -711,7 +711,9 @@ private slots:
         open();
         m_dialogs->paths.enqueue(out(QStringLiteral("daily")));
         m_dialogs->answers.enqueue(answer);
+        QSignalSpy previewCleared(m_window.get(), &TFreport::reportPreviewClearRequested);
         m_window->ToolButton11Click();
+        QCOMPARE(previewCleared.size(), answer == Dialogs::Yes ? 1 : 0);
         QCOMPARE(m_dialogs->fileDialogs, QStringList{QStringLiteral("数据库备份")});
         QCOMPARE(m_dialogs->proposedNames, QStringList{QStringLiteral("20130829140509")});
         QCOMPARE(m_dialogs->texts(),
@@ -819,7 +821,9 @@ private slots:
         QSqlQuery write(QSqlDatabase::database(m_window->backupView()->seeConnection()));
         QVERIFY(!write.exec(QStringLiteral("DELETE FROM citizen")));
 
+        QSignalSpy previewCleared(m_window.get(), &TFreport::reportPreviewClearRequested);
         m_window->ToolButton13Click();
+        QCOMPARE(previewCleared.size(), 1);  // the preview showed a holder of the backup
         QVERIFY(!m_window->backupView()->showingBackup());
         QCOMPARE(m_window->IDSet()->recordCount(), 5);
         QVERIFY(button("ToolButton11")->isEnabled());
