@@ -19,6 +19,7 @@
 
 #include "Clock.h"
 #include "Gbk.h"
+#include "PhotoBlob.h"
 #include "TFDlgSee.h"
 
 const QString TFreport::CreationSelect = QStringLiteral(
@@ -597,12 +598,9 @@ void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)
         target->hide();
         return;
     }
-    const QByteArray blob = m_picQry->value(QStringLiteral("Photo")).toByteArray();
-    QImage image;
-    const bool jpeg = blob.mid(6, 4) == "JFIF";
-    const bool bitmap = !jpeg && blob.startsWith("BM");
-    if (jpeg || bitmap)
-        image.loadFromData(blob, jpeg ? "JPEG" : "BMP");
+    PhotoBlob::Kind kind = PhotoBlob::Kind::None;
+    const QImage image = PhotoBlob::decode(m_picQry->value(QStringLiteral("Photo")).toByteArray(), &kind);
+    const bool bitmap = kind == PhotoBlob::Kind::Bitmap;
     if (image.isNull()) {
         // no picture, or one that does not decode: the photo control hides
         target->hide();

@@ -1,6 +1,7 @@
 #include "ReportFill.h"
 
 #include "CardPictures.h"
+#include "PhotoBlob.h"
 #include "Report.h"
 
 #include <QDate>
@@ -77,18 +78,9 @@ CardFaceTexts cardFaceTexts(const HolderRecord& r)
 
 QImage photoFromBlob(const QByteArray& blob)
 {
-    if (blob.mid(6, 4) == "JFIF") {
-        QImage jpeg;
-        if (jpeg.loadFromData(blob, "JPEG"))
-            return jpeg.convertToFormat(QImage::Format_RGB888);
-        return {};
-    }
-    if (blob.startsWith("BM")) {
-        QImage bmp;
-        bmp.loadFromData(blob, "BMP");
-        return bmp;
-    }
-    return {};
+    PhotoBlob::Kind kind = PhotoBlob::Kind::None;
+    const QImage image = PhotoBlob::decode(blob, &kind);
+    return kind == PhotoBlob::Kind::Jpeg && !image.isNull() ? image.convertToFormat(QImage::Format_RGB888) : image;
 }
 
 void fillHolder(Report& report, const HolderRecord& r, CardPictures& pictures, const QString& rareFont)
