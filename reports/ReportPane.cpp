@@ -10,6 +10,7 @@
 #include "ui/Pause.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -310,10 +311,19 @@ void ReportPane::ToolButton2Click()
         const QString path = Dialogs::current().openFile(QStringLiteral("打开"), ProgramFolder::path(), PreparedFilter);
         if (path.isEmpty())
             return;
+        // Any file may be chosen here: what is wrong with it is said in words the operator reads,
+        // the reader's own detail after them.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Dialogs::current().messageBox(QStringLiteral("报表文件打不开：") + file.errorString(),
+                                          QStringLiteral("提示"), Dialogs::Icon::Warning);
+            return;
+        }
         QList<ReportPage> pages;
         QString error;
-        if (!ReportFile::read(path, &pages, &error)) {
-            Dialogs::current().messageBox(error, QStringLiteral("提示"), Dialogs::Icon::Warning);
+        if (!ReportFile::parse(file.readAll(), &pages, &error)) {
+            Dialogs::current().messageBox(QStringLiteral("报表文件格式不正确：") + error, QStringLiteral("提示"),
+                                          Dialogs::Icon::Warning);
             return;
         }
         m_prepared = pages;

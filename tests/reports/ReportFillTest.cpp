@@ -429,14 +429,18 @@ void ReportFillTest::saveOpenAndExport()
              ReportFile::write(prepared, ReportFile::PreparedHeader));
     QVERIFY(f.dialogs.shown.isEmpty());
 
-    // A file that is no prepared report is refused with its reason.
+    // A file that is no prepared report, or cannot be read, is refused with its reason.
     QFile junk(f.dir.filePath(QStringLiteral("junk.fp3")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("garbage\n");
     junk.close();
     f.dialogs.paths.enqueue(junk.fileName());
     pane.ToolButton2Click();
-    QCOMPARE(f.dialogs.texts(), QStringList{"line 1: expected key = value"});
+    QCOMPARE(f.dialogs.texts(), QStringList{"报表文件格式不正确：line 1: expected key = value"});
+    QCOMPARE(f.dialogs.shown.last().icon, Dialogs::Icon::Warning);
+    f.dialogs.paths.enqueue(f.dir.filePath(QStringLiteral("missing.fp3")));
+    pane.ToolButton2Click();
+    QVERIFY(f.dialogs.texts().last().startsWith(QStringLiteral("报表文件打不开：")));
 
     // 导出图片 names the picture after the card number of the last preparation.
     f.dialogs.paths.enqueue(f.dir.path());
