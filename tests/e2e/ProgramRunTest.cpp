@@ -1,6 +1,10 @@
 // The real program under a real X server with the virtual reader: what it leaves on disk, in the
-// database and on the screen, observed from outside as an operator's tools would.
+// database and on the screen, observed from outside as an operator's tools would; the window's
+// texts as a screen reader reads them from the accessibility bus.
+#include "AccessibleScreen.h"
 #include "CardFile.h"
+#include "ForeignerCard.h"
+#include "Gbk.h"
 #include "ResidentCard.h"
 
 #include <QDir>
@@ -23,15 +27,40 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QString cardNumberOf(const QString& id2)
+struct Holder {
+    QString name;
+    QString number;
+};
+
+Holder holderOf(const QString& id2)
 {
     CardFile::Contents c;
     if (!CardFile::read(id2, &c))
         return {};
+    if (id2.contains(QLatin1String("foreigner"))) {
+        const ForeignerInfo info = ForeignerCard::Decode(c.text);
+        return {Gbk::toUnicode(info.chineseName).trimmed(), QString::fromLatin1(info.cardNumber).trimmed()};
+    }
     StrInfo info;
     ResidentCard::Decode(c.text, &info);
-    return QString::fromLatin1(info.id);
+    return {Gbk::toUnicode(info.name).trimmed(), QString::fromLatin1(info.id)};
 }
+
+// A control found by its kind and its place in the window (96-dpi design units; Xvfb's screen
+// is at 96 dpi): several controls share a text or a place, none both.
+struct Place {
+    const char* role;
+    int x, y;
+};
+constexpr Place NameField{"text", 377, 188};
+constexpr Place NumberField{"text", 441, 364};
+constexpr Place CardTitle{"label", 232, 88};
+constexpr Place StatusLine{"label", 265, 491};
+constexpr Place StartButton{"push button", 265, 522};
+constexpr Place ForeignerName{"label", 341, 225};
+constexpr Place ForeignerNationality{"label", 341, 281};
+
+const QString Alarm = QStringLiteral("警告！二代身份证验证机具断开连接或者出现故障，请检查！");
 }  // namespace
 
 class ProgramRunTest : public QObject {
@@ -43,6 +72,7 @@ private slots:
     void cardShownStoredAndFiled();
     void secondStartEndsSilently();
     void unpluggedReaderRaisesAlarmUntilReconnected();
+    void foreignerCardShowsItsOwnView();
     void exitButtonEndsProgram();
 
 private:
@@ -54,7 +84,13 @@ private:
     QPoint windowOrigin() const;
     void click(int x96, int y96);
     QProcessEnvironment environment() const;
-    bool layCard(const QString& demo, QString* number);
+    bool layCard(const QString& demo, Holder* holder);
+    QString rawFileOf(const Holder& holder) const
+    {
+        return m_home.filePath(QStringLiteral("Data/") + holder.number + QStringLiteral(".id2"));
+    }
+    QList<ShownWidget> screen() const { return AccessibleScreen::widgets(m_program.processId(), Title); }
+    ShownWidget shown(const Place& place) const;
 
     QTemporaryDir m_home;
     QTemporaryDir m_sim;
@@ -80,13 +116,31 @@ void ProgramRunTest::initTestCase()
         QFile::setPermissions(m_home.filePath(f), QFile::permissions(bin.filePath(f)));
     }
     QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("idvera"))));
+    // On before the start: the program joins the accessibility bus as it would for a screen reader.
+    QString error;
+    QVERIFY2(AccessibleScreen::enable(&error), qPrintable(error));
     m_program.setProcessEnvironment(environment());
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // its complaints in the test's log
     m_program.start(m_home.filePath(QStringLiteral("idvera")), {});
     QVERIFY(m_program.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(windows().size() == 1 || m_program.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended at its start: its messages are above");
+    QCOMPARE(windows().size(), 1);
     // Connected to the virtual USB reader and polling: nothing asked of the operator.
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(StartButton).name, QStringLiteral("停止读卡"), 20000);
+    // With fingerprint comparison the prompt keeps its longer form.
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(StatusLine).name.contains(QStringLiteral("请放卡")), qPrintable(shown(StatusLine).name), 5000);
     QCOMPARE(m_program.state(), QProcess::Running);
+}
+
+ShownWidget ProgramRunTest::shown(const Place& place) const
+{
+    const QList<ShownWidget> widgets = screen();
+    for (const ShownWidget& w : widgets) {
+        if (w.role == QLatin1String(place.role) && w.box.topLeft() == QPoint(place.x, place.y))
+            return w;
+    }
+    return {};
 }
 
 void ProgramRunTest::cleanupTestCase()
@@ -118,21 +172,30 @@ void ProgramRunTest::click(int x96, int y96)
                                     QString::number(o.y() + y96), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-bool ProgramRunTest::layCard(const QString& demo, QString* number)
+bool ProgramRunTest::layCard(const QString& demo, Holder* holder)
 {
     const QString source = QStringLiteral(IDVERA_BIN_DIR "/demo/") + demo;
-    *number = cardNumberOf(source);
+    *holder = holderOf(source);
     const QString target = m_sim.filePath(QStringLiteral("card.id2"));
     QFile::remove(target);
-    return !number->isEmpty() && QFile::copy(source, target);
+    return !holder->name.isEmpty() && !holder->number.isEmpty() && QFile::copy(source, target);
 }
 
 void ProgramRunTest::cardShownStoredAndFiled()
 {
-    QString number;
-    QVERIFY(layCard(QStringLiteral("resident-zhang-wei.id2"), &number));
-    const QString raw = m_home.filePath(QStringLiteral("Data/") + number + QStringLiteral(".id2"));
+    Holder holder;
+    QVERIFY(layCard(QStringLiteral("resident-zhang-wei.id2"), &holder));
+    const QString& number = holder.number;
+    const QString raw = rawFileOf(holder);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(raw), 10000);
+
+    // What the operator reads: the holder on the card picture and the read's outcome below it.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(NameField).text, holder.name, 5000);
+    QCOMPARE(shown(NumberField).text, number);
+    QVERIFY(shown(NameField).showing);
+    const QString status = shown(StatusLine).name;
+    QVERIFY2(status.startsWith(QStringLiteral("读卡成功")), qPrintable(status));
+
     CardFile::Contents laid;
     CardFile::Contents written;
     QVERIFY(CardFile::read(m_sim.filePath(QStringLiteral("card.id2")), &laid));
@@ -191,19 +254,48 @@ void ProgramRunTest::unpluggedReaderRaisesAlarmUntilReconnected()
     QFile unplugged(m_sim.filePath(QStringLiteral("unplugged")));
     QVERIFY(unplugged.open(QIODevice::WriteOnly));
     unplugged.close();
-    // 15 unanswered finds 50 ms apart, then the alarm's tones and pauses.
-    QTest::qWait(3000);
+    // 15 unanswered finds 50 ms apart, then the alarm's tones and pauses; the button is renamed last.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(StartButton).name, QStringLiteral("建立连接"), 10000);
+    QCOMPARE(shown(StatusLine).name, Alarm);
     QVERIFY(QFile::remove(m_sim.filePath(QStringLiteral("unplugged"))));
 
     // Plugged in again, a new card: the program waits for the operator.
-    QString number;
-    QVERIFY(layCard(QStringLiteral("resident-li-xiaohong.id2"), &number));
-    const QString raw = m_home.filePath(QStringLiteral("Data/") + number + QStringLiteral(".id2"));
+    Holder holder;
+    QVERIFY(layCard(QStringLiteral("resident-li-xiaohong.id2"), &holder));
+    const QString raw = rawFileOf(holder);
     QTest::qWait(1500);
     QVERIFY2(!QFile::exists(raw), "polling went on after the reader was lost");
+    QCOMPARE(shown(StatusLine).name, Alarm);
 
-    click(265 + 37, 522 + 15);  // "建立连接"
+    click(StartButton.x + 37, StartButton.y + 15);  // "建立连接"
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(raw), 10000);
+    QCOMPARE(shown(StartButton).name, QStringLiteral("停止读卡"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(NameField).text, holder.name, 5000);
+}
+
+void ProgramRunTest::foreignerCardShowsItsOwnView()
+{
+    Holder holder;
+    QVERIFY(layCard(QStringLiteral("foreigner-smith.id2"), &holder));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rawFileOf(holder)), 10000);
+
+    QTRY_COMPARE_WITH_TIMEOUT(shown(ForeignerName).name, holder.name, 5000);
+    QVERIFY(shown(ForeignerName).showing);
+    // The country's Chinese name comes from the nationality library beside the program.
+    QCOMPARE(shown(ForeignerNationality).name, QStringLiteral("加拿大/CAN"));
+    QVERIFY(shown(ForeignerNationality).showing);
+    QCOMPARE(shown(CardTitle).name, QStringLiteral("外国人永久居留身份证"));
+    // The resident card's fields are put away, not left showing the previous holder.
+    const Holder previous = holderOf(QStringLiteral(IDVERA_BIN_DIR "/demo/resident-li-xiaohong.id2"));
+    QVERIFY(!previous.name.isEmpty() && !previous.number.isEmpty());
+    for (const ShownWidget& w : screen()) {
+        if (!w.showing)
+            continue;
+        for (const QString& s : {w.name, w.text})
+            QVERIFY2(!s.contains(previous.name) && !s.contains(previous.number), qPrintable(w.role + u' ' + s));
+    }
+    const QString status = shown(StatusLine).name;
+    QVERIFY2(status.startsWith(QStringLiteral("读卡成功")), qPrintable(status));
 }
 
 void ProgramRunTest::exitButtonEndsProgram()
