@@ -1,8 +1,7 @@
 #include "AccessibleScreen.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include "AtspiWindowSystem.h"
+
 
 #include <atspi/atspi.h>
 
@@ -95,21 +94,8 @@ void collect(AtspiAccessible* parent, QPoint origin, int depth, QList<ShownWidge
 
 bool AccessibleScreen::enable(QString* error)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        *error = bus.lastError().message();
-        return false;
-    }
-    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-    const QDBusMessage reply = bus.call(set, QDBus::Block, CallTimeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        *error = reply.errorMessage();
-        return false;
-    }
-    return true;
+    // The same switch the program's target fill throws.
+    return AtspiWindowSystem::enableSessionAccessibility(error);
 }
 
 QList<ShownWidget> AccessibleScreen::widgets(qint64 pid, const QString& title)
