@@ -235,7 +235,7 @@ void QueryWindowTest::photoKinds_data()
     QTest::newRow("null") << QByteArray() << false;
     QTest::newRow("empty") << QByteArray("") << false;
     QTest::newRow("png is no picture here") << QueryFixture::picture("PNG", Qt::blue) << false;
-    QTest::newRow("JFIF mark on broken data") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00garbage", 20) << false;
+    QTest::newRow("JFIF mark on broken data") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00garbage", 18) << false;
 }
 
 void QueryWindowTest::photoKinds()
