@@ -74,9 +74,15 @@ void FingerprintRunTest::cardWithFingerprintsIsCompared()
     env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_program.setProcessEnvironment(env);
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // a failed start tells why
     m_program.start(m_home.filePath(QStringLiteral("idvera")), {});
     QVERIFY(m_program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("Quellry第二代居民身份证验证软件")), 20000);
+    // Generous: the suite runs this beside other heavy tests on two cores.
+    QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("Quellry第二代居民身份证验证软件")) ||
+                                 m_program.state() == QProcess::NotRunning,
+                             60000);
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended at start");
+    QVERIFY(visible(QStringLiteral("Quellry第二代居民身份证验证软件")));
 
     const QString card = QStringLiteral(IDVERA_BIN_DIR "/demo/fingerprints-zhou-min.id2");
     CardFile::Contents contents;
