@@ -140,9 +140,11 @@ TFreport::TFreport(const QString& mainConnection, QWidget* parent)
     m_timeSet->setParam(QStringLiteral(":IDCardNum"), QString());
     m_adoQuery1 = new CountQuery(QStringLiteral("ADOQuery1"), this);
     m_adoQuery1->setStatement(CheckCount);
-    // The store keeps the holder count in a one-row table; files without it are counted.
+    // The store keeps both counts in one-row tables; files without them are counted.
     m_adoQuery1->setShortcut(HolderCount, QStringLiteral("CitizenCount"),
                              QStringLiteral("SELECT idcount AS tNum FROM CitizenCount"));
+    m_adoQuery1->setShortcut(CheckCount, QStringLiteral("CardTimeCount"),
+                             QStringLiteral("SELECT tcount AS tNum FROM CardTimeCount"));
     m_picQry = new QueryDataSet(QStringLiteral("PicQry"), this);
     m_picQry->setStatement(PhotoSelect);
     m_qout = new QueryDataSet(QStringLiteral("Qout"), this);

@@ -51,18 +51,32 @@ const char* const CreateSeekOutSql =
 const char* const AddFp1Sql = "alter table CardTime add COLUMN fp1 INTEGER";
 const char* const AddFp2Sql = "alter table CardTime add COLUMN fp2 INTEGER";
 
-// COUNT(IDCardNum) over a growing table costs a scan at every store; the file keeps the figure
-// in a one-row table that triggers move with every insert, delete and change of a card number.
-const char* const HolderCounterTable = "CitizenCount";
-const char* const HolderCounterSql[] = {
-    "CREATE TABLE CitizenCount (idcount INTEGER NOT NULL)",
-    "INSERT INTO CitizenCount (idcount) SELECT COUNT(IDCardNum) FROM citizen",
-    "CREATE TRIGGER CitizenCountInsert AFTER INSERT ON citizen WHEN NEW.IDCardNum IS NOT NULL "
-    "BEGIN UPDATE CitizenCount SET idcount = idcount + 1; END",
-    "CREATE TRIGGER CitizenCountDelete AFTER DELETE ON citizen WHEN OLD.IDCardNum IS NOT NULL "
-    "BEGIN UPDATE CitizenCount SET idcount = idcount - 1; END",
-    "CREATE TRIGGER CitizenCountUpdate AFTER UPDATE OF IDCardNum ON citizen "
-    "BEGIN UPDATE CitizenCount SET idcount = idcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL); END",
+// COUNT over a growing table costs a scan at every store and at every showing of the query window;
+// the file keeps each figure in a one-row table that triggers move with every insert, delete and
+// change of a card number.
+struct Counter {
+    const char* table;
+    const char* statements[5];
+};
+const Counter Counters[] = {
+    {"CitizenCount",
+     {"CREATE TABLE CitizenCount (idcount INTEGER NOT NULL)",
+      "INSERT INTO CitizenCount (idcount) SELECT COUNT(IDCardNum) FROM citizen",
+      "CREATE TRIGGER CitizenCountInsert AFTER INSERT ON citizen WHEN NEW.IDCardNum IS NOT NULL "
+      "BEGIN UPDATE CitizenCount SET idcount = idcount + 1; END",
+      "CREATE TRIGGER CitizenCountDelete AFTER DELETE ON citizen WHEN OLD.IDCardNum IS NOT NULL "
+      "BEGIN UPDATE CitizenCount SET idcount = idcount - 1; END",
+      "CREATE TRIGGER CitizenCountUpdate AFTER UPDATE OF IDCardNum ON citizen "
+      "BEGIN UPDATE CitizenCount SET idcount = idcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL); END"}},
+    {"CardTimeCount",
+     {"CREATE TABLE CardTimeCount (tcount INTEGER NOT NULL)",
+      "INSERT INTO CardTimeCount (tcount) SELECT COUNT(IDCardNum) FROM CardTime",
+      "CREATE TRIGGER CardTimeCountInsert AFTER INSERT ON CardTime WHEN NEW.IDCardNum IS NOT NULL "
+      "BEGIN UPDATE CardTimeCount SET tcount = tcount + 1; END",
+      "CREATE TRIGGER CardTimeCountDelete AFTER DELETE ON CardTime WHEN OLD.IDCardNum IS NOT NULL "
+      "BEGIN UPDATE CardTimeCount SET tcount = tcount - 1; END",
+      "CREATE TRIGGER CardTimeCountUpdate AFTER UPDATE OF IDCardNum ON CardTime "
+      "BEGIN UPDATE CardTimeCount SET tcount = tcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL); END"}},
 };
 
 // Durability: write-ahead log. Each statement commits by itself; the holder statements commit
@@ -199,7 +213,7 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
     const QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
     QSqlQuery q(db);
     // Each error is ignored: the program runs on without the view or column concerned.
-    // CheckOne first: SeekOut reads it.
+    // CheckOne first, SeekOut second, as files of older versions were completed.
     if (!containsName(names, "CheckOne"))
         q.exec(QString::fromLatin1(CreateCheckOneSql));
     if (!containsName(names, "SeekOut"))
@@ -215,10 +229,12 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
         q.exec(QString::fromLatin1(AddFp2Sql));
     }
 
-    // Without the counter the holder count falls back to COUNT; a failure here is ignored too.
-    if (!containsName(names, HolderCounterTable) && db.transaction()) {
+    // Without a counter its count falls back to COUNT; a failure here is ignored too.
+    for (const Counter& counter : Counters) {
+        if (containsName(names, counter.table) || !db.transaction())
+            continue;
         bool ok = true;
-        for (const char* sql : HolderCounterSql)
+        for (const char* sql : counter.statements)
             ok = ok && q.exec(QString::fromLatin1(sql));
         if (!ok || !db.commit())
             db.rollback();

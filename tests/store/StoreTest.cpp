@@ -274,16 +274,32 @@ private slots:
         QVERIFY(!scalar(QStringLiteral("SELECT COUNT(*) FROM SeekOut")).toString().startsWith(QLatin1Char('<')));
     }
 
-    void ensureSchemaAddsTheHolderCounter()
+    void ensureSchemaAddsTheCounters()
     {
         alterFile({QStringLiteral("DROP TRIGGER CitizenCountInsert"), QStringLiteral("DROP TRIGGER CitizenCountDelete"),
                    QStringLiteral("DROP TRIGGER CitizenCountUpdate"), QStringLiteral("DROP TABLE CitizenCount"),
-                   QStringLiteral("INSERT INTO citizen (IDCardNum) VALUES ('1'), ('2'), (NULL)")});
+                   QStringLiteral("DROP TRIGGER IF EXISTS CardTimeCountInsert"),
+                   QStringLiteral("DROP TRIGGER IF EXISTS CardTimeCountDelete"),
+                   QStringLiteral("DROP TRIGGER IF EXISTS CardTimeCountUpdate"),
+                   QStringLiteral("DROP TABLE IF EXISTS CardTimeCount"),
+                   QStringLiteral("INSERT INTO citizen (IDCardNum) VALUES ('1'), ('2'), (NULL)"),
+                   QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime) VALUES ('1', 'a'), ('1', 'b'), (NULL, 'c')")});
         openStore();
         QCOMPARE(m_store->holderCount(), qint64(2));  // COUNT(IDCardNum) without the counter
         m_store->EnsureSchema();
         QCOMPARE(scalar(QStringLiteral("SELECT idcount FROM CitizenCount")).toInt(), 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT tcount FROM CardTimeCount")).toInt(), 2);
         QCOMPARE(m_store->holderCount(), qint64(2));
+
+        // The counters follow stores, changed numbers and clearing.
+        QVERIFY(m_store->StoreCardRecord(residentCard("11010519491231002X", QStringLiteral("张三"))).checkStored);
+        QCOMPARE(scalar(QStringLiteral("SELECT tcount FROM CardTimeCount")).toInt(), 3);
+        QCOMPARE(m_store->holderCount(), qint64(3));
+        QSqlQuery q(m_store->database());
+        QVERIFY(q.exec(QStringLiteral("UPDATE CardTime SET IDCardNum = NULL WHERE CardTime = 'a'")));
+        QCOMPARE(scalar(QStringLiteral("SELECT tcount FROM CardTimeCount")).toInt(), 2);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM CardTime")));
+        QCOMPARE(scalar(QStringLiteral("SELECT tcount FROM CardTimeCount")).toInt(), 0);
     }
 
     void sameCardTwice_data()
