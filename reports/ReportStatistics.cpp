@@ -9,19 +9,23 @@
 
 namespace {
 
-// Three passes over the checks instead of one statement per figure: the four finger counts come
-// from one scan, and "holders compared" is read once for both objects that show it.
+// The store keeps the holder and check figures in one-row counter tables; a file without them
+// (an older backup) is counted. The holders compared and passed are distinct counts that partial
+// indexes of the store serve: their conditions are written as the indexes state them.
+static_assert(ReportStatistics::PassMark == 40, "the statements and the store's indexes carry the pass mark");
 const char* const CountHolders = "SELECT COUNT(citizen.IDCardNum) AS tNum FROM citizen";
+const char* const CountersHolders = "SELECT idcount FROM CitizenCount LIMIT 1";
 const char* const CountChecks =
     "SELECT COUNT(IDCardNum),"
     " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>=0 THEN 1 ELSE 0 END),"
     " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>=0 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>=:mark THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>=:mark THEN 1 ELSE 0 END) FROM CardTime";
+    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>=40 THEN 1 ELSE 0 END),"
+    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>=40 THEN 1 ELSE 0 END) FROM CardTime";
+const char* const CountersChecks = "SELECT tcount, fp1c, fp2c, fp1p, fp2p FROM CardTimeCount LIMIT 1";
 const char* const CountHoldersCompared =
     "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>=0) OR (Fp2>=0))";
 const char* const CountHoldersPassed =
-    "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>=:mark) OR (Fp2>=:mark))";
+    "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>=40) OR (Fp2>=40))";
 
 bool run(QSqlQuery& q, const char* statement, QList<qint64>* values, QString* error)
 {
@@ -31,8 +35,6 @@ bool run(QSqlQuery& q, const char* statement, QList<qint64>* values, QString* er
             *error = q.lastError().text();
         return false;
     }
-    if (QString::fromLatin1(statement).contains(u":mark"))
-        q.bindValue(QStringLiteral(":mark"), ReportStatistics::PassMark);
     if (!q.exec() || !q.next()) {
         if (error)
             *error = q.lastError().text();
@@ -70,10 +72,12 @@ bool read(const QSqlDatabase& db, StatisticsCounts* counts, QString* error)
     QSqlQuery q(db);
     QList<qint64> v;
     StatisticsCounts c;
-    if (!run(q, CountHolders, &v, error))
+    const QStringList tables = db.tables();
+    auto has = [&tables](const char* table) { return tables.contains(QLatin1String(table), Qt::CaseInsensitive); };
+    if (!run(q, has("CitizenCount") ? CountersHolders : CountHolders, &v, error))
         return false;
     c.holders = v.value(0);
-    if (!run(q, CountChecks, &v, error))
+    if (!run(q, has("CardTimeCount") ? CountersChecks : CountChecks, &v, error))
         return false;
     c.checks = v.value(0);
     c.fp1Compared = v.value(1);

@@ -68,15 +68,43 @@ const Counter Counters[] = {
       "BEGIN UPDATE CitizenCount SET idcount = idcount - 1; END",
       "CREATE TRIGGER CitizenCountUpdate AFTER UPDATE OF IDCardNum ON citizen "
       "BEGIN UPDATE CitizenCount SET idcount = idcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL); END"}},
+    // Checks, and of them those whose first or second finger was compared (score 0 or more) or
+    // passed (40 or more), as the statistics report counts them.
     {"CardTimeCount",
-     {"CREATE TABLE CardTimeCount (tcount INTEGER NOT NULL)",
-      "INSERT INTO CardTimeCount (tcount) SELECT COUNT(IDCardNum) FROM CardTime",
-      "CREATE TRIGGER CardTimeCountInsert AFTER INSERT ON CardTime WHEN NEW.IDCardNum IS NOT NULL "
-      "BEGIN UPDATE CardTimeCount SET tcount = tcount + 1; END",
-      "CREATE TRIGGER CardTimeCountDelete AFTER DELETE ON CardTime WHEN OLD.IDCardNum IS NOT NULL "
-      "BEGIN UPDATE CardTimeCount SET tcount = tcount - 1; END",
-      "CREATE TRIGGER CardTimeCountUpdate AFTER UPDATE OF IDCardNum ON CardTime "
-      "BEGIN UPDATE CardTimeCount SET tcount = tcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL); END"}},
+     {"CREATE TABLE CardTimeCount (tcount INTEGER NOT NULL, fp1c INTEGER NOT NULL, fp2c INTEGER NOT "
+      "NULL, fp1p INTEGER NOT NULL, fp2p INTEGER NOT NULL)",
+      "INSERT INTO CardTimeCount SELECT COUNT(IDCardNum), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL "
+      "AND fp1>=0 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp2>=0 THEN "
+      "1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp1>=40 THEN 1 ELSE 0 END), "
+      "0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp2>=40 THEN 1 ELSE 0 END), 0) FROM "
+      "CardTime",
+      "CREATE TRIGGER CardTimeCountInsert AFTER INSERT ON CardTime BEGIN UPDATE CardTimeCount SET "
+      "tcount = tcount + (NEW.IDCardNum IS NOT NULL), fp1c = fp1c + (CASE WHEN NEW.IDCardNum IS NOT "
+      "NULL AND NEW.fp1>=0 THEN 1 ELSE 0 END), fp2c = fp2c + (CASE WHEN NEW.IDCardNum IS NOT NULL AND "
+      "NEW.fp2>=0 THEN 1 ELSE 0 END), fp1p = fp1p + (CASE WHEN NEW.IDCardNum IS NOT NULL AND "
+      "NEW.fp1>=40 THEN 1 ELSE 0 END), fp2p = fp2p + (CASE WHEN NEW.IDCardNum IS NOT NULL AND "
+      "NEW.fp2>=40 THEN 1 ELSE 0 END); END",
+      "CREATE TRIGGER CardTimeCountDelete AFTER DELETE ON CardTime BEGIN UPDATE CardTimeCount SET "
+      "tcount = tcount - (OLD.IDCardNum IS NOT NULL), fp1c = fp1c - (CASE WHEN OLD.IDCardNum IS NOT "
+      "NULL AND OLD.fp1>=0 THEN 1 ELSE 0 END), fp2c = fp2c - (CASE WHEN OLD.IDCardNum IS NOT NULL AND "
+      "OLD.fp2>=0 THEN 1 ELSE 0 END), fp1p = fp1p - (CASE WHEN OLD.IDCardNum IS NOT NULL AND "
+      "OLD.fp1>=40 THEN 1 ELSE 0 END), fp2p = fp2p - (CASE WHEN OLD.IDCardNum IS NOT NULL AND "
+      "OLD.fp2>=40 THEN 1 ELSE 0 END); END",
+      "CREATE TRIGGER CardTimeCountUpdate AFTER UPDATE OF IDCardNum, fp1, fp2 ON CardTime BEGIN UPDATE "
+      "CardTimeCount SET tcount = tcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL), "
+      "fp1c = fp1c + (CASE WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp1>=0 THEN 1 ELSE 0 END), fp2c = "
+      "fp2c + (CASE WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp2>=0 THEN 1 ELSE 0 END), fp1p = fp1p + "
+      "(CASE WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp1>=40 THEN 1 ELSE 0 END), fp2p = fp2p + (CASE "
+      "WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp2>=40 THEN 1 ELSE 0 END); UPDATE CardTimeCount SET "
+      "fp1c = fp1c - (CASE WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp1>=0 THEN 1 ELSE 0 END), fp2c = "
+      "fp2c - (CASE WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp2>=0 THEN 1 ELSE 0 END), fp1p = fp1p - "
+      "(CASE WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp1>=40 THEN 1 ELSE 0 END), fp2p = fp2p - (CASE "
+      "WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp2>=40 THEN 1 ELSE 0 END); END"}},
+};
+
+const char* const FingerIndexSql[] = {
+    "CREATE INDEX IF NOT EXISTS CardTime_Compared ON CardTime (IDCardNum) WHERE ((Fp1>=0) OR (Fp2>=0))",
+    "CREATE INDEX IF NOT EXISTS CardTime_Passed ON CardTime (IDCardNum) WHERE ((Fp1>=40) OR (Fp2>=40))",
 };
 
 // Durability: write-ahead log. Each statement commits by itself; the holder statements commit
@@ -228,6 +256,12 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
         q.exec(QString::fromLatin1(AddFp1Sql));
         q.exec(QString::fromLatin1(AddFp2Sql));
     }
+
+    // The holders compared and passed are distinct counts over the few checks with fingerprint
+    // scores: partial indexes hold just those rows. Statements that count them must state the
+    // same conditions for SQLite to use the indexes.
+    for (const char* sql : FingerIndexSql)
+        q.exec(QString::fromLatin1(sql));
 
     // Without a counter its count falls back to COUNT; a failure here is ignored too.
     for (const Counter& counter : Counters) {

@@ -247,10 +247,17 @@ private slots:
                                            "FROM CardTime GROUP BY IDCardNum"),
                             QStringLiteral("CREATE VIEW SEEKOUT AS SELECT * FROM citizen")})
             << QStringList({QStringLiteral("checkone"), QStringLiteral("SEEKOUT")}) << fp << true;
-        QTest::newRow("fp1 without fp2") << QStringList({QStringLiteral("ALTER TABLE CardTime DROP COLUMN fp2")})
+        // An older file has neither the columns nor the indexes and counter over them.
+        const QStringList noFingerIndexes = {QStringLiteral("DROP INDEX IF EXISTS CardTime_Compared"),
+                                             QStringLiteral("DROP INDEX IF EXISTS CardTime_Passed"),
+                                             QStringLiteral("DROP TRIGGER IF EXISTS CardTimeCountInsert"),
+                                             QStringLiteral("DROP TRIGGER IF EXISTS CardTimeCountDelete"),
+                                             QStringLiteral("DROP TRIGGER IF EXISTS CardTimeCountUpdate"),
+                                             QStringLiteral("DROP TABLE IF EXISTS CardTimeCount")};
+        QTest::newRow("fp1 without fp2") << noFingerIndexes + QStringList({QStringLiteral("ALTER TABLE CardTime DROP COLUMN fp2")})
                                          << both << QStringList({QStringLiteral("fp1")}) << true;
         QTest::newRow("older file without fingerprint columns")
-            << QStringList({QStringLiteral("ALTER TABLE CardTime DROP COLUMN fp2"),
+            << noFingerIndexes + QStringList({QStringLiteral("ALTER TABLE CardTime DROP COLUMN fp2"),
                             QStringLiteral("ALTER TABLE CardTime DROP COLUMN FP1")})
             << both << fp << false;
     }
@@ -300,6 +307,24 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT tcount FROM CardTimeCount")).toInt(), 2);
         QVERIFY(q.exec(QStringLiteral("DELETE FROM CardTime")));
         QCOMPARE(scalar(QStringLiteral("SELECT tcount FROM CardTimeCount")).toInt(), 0);
+
+        // The finger figures follow inserts, score changes, number changes and deletes as a recount has them.
+        const QString counter = QStringLiteral("SELECT tcount || ' ' || fp1c || ' ' || fp2c || ' ' || fp1p || ' ' || fp2p "
+                                               "FROM CardTimeCount");
+        const QString recount = QStringLiteral(
+            "SELECT COUNT(IDCardNum) || ' ' || COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp1>=0 THEN 1 END) || ' ' || "
+            "COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp2>=0 THEN 1 END) || ' ' || "
+            "COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp1>=40 THEN 1 END) || ' ' || "
+            "COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp2>=40 THEN 1 END) FROM CardTime");
+        for (const char* sql :
+             {"INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES ('1', 'a', 54, 22), ('1', 'b', -1, -1), "
+              "('2', 'c', 40, -2), (NULL, 'd', 90, 90), ('3', 'e', NULL, 0)",
+              "UPDATE CardTime SET fp2 = 41 WHERE CardTime = 'a'", "UPDATE CardTime SET IDCardNum = NULL WHERE CardTime = 'c'",
+              "UPDATE CardTime SET IDCardNum = '4' WHERE CardTime = 'd'", "DELETE FROM CardTime WHERE CardTime = 'e'"}) {
+            QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
+            QCOMPARE(scalar(counter).toString(), scalar(recount).toString());
+        }
+        QCOMPARE(scalar(counter).toString(), QStringLiteral("3 2 2 2 2"));
     }
 
     void sameCardTwice_data()
