@@ -261,9 +261,9 @@ bool MainWindowLife::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (name == QLatin1String("Image1")) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
         // In simple mode the photo is the window's handle.
-        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && m_form.SimpleMode &&
+        if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            m_form.SimpleMode &&
             m_form.width() == m_form.scale()(415) && m_form.windowHandle()) {
             setTopmost(&m_form, false);
             m_form.windowHandle()->startSystemMove();

@@ -37,7 +37,8 @@ run_one() {
     return $rc
 }
 
-targets=$(cd "$dir/fuzz" && ls fuzz_* 2>/dev/null | grep -v '\.log$' | sort)
+# the executables only: the build keeps generated-code folders named after the targets beside them
+targets=$(find "$dir/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)
 echo "Fuzzing $(echo $targets | wc -w) targets for ${seconds}s each, two at a time:"
 status=0
 set -- $targets

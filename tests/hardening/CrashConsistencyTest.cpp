@@ -40,17 +40,20 @@ QSet<CheckRow> checkRows(const ProgramHarness& h)
     return rows;
 }
 
-// Section headers and key names of a settings file, in order.
+// The keys of a settings file as "[section]key", sorted: a whole file holds every key the save
+// wrote, in whatever order the file it replaced gave its sections.
 QStringList iniShape(const QByteArray& text)
 {
     QStringList shape;
+    QString section;
     for (const QByteArray& raw : text.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith('['))
-            shape << QString::fromLatin1(line);
+            section = QString::fromLatin1(line);
         else if (line.contains('='))
-            shape << QString::fromLatin1(line.left(line.indexOf('=')).trimmed());
+            shape << section + QString::fromLatin1(line.left(line.indexOf('=')).trimmed());
     }
+    shape.sort();
     return shape;
 }
 }  // namespace
@@ -88,7 +91,7 @@ void CrashConsistencyTest::killedProgramLosesNothingCommitted()
     QVERIFY(referenceFile.open(QIODevice::ReadOnly));
     const QStringList wholeShape = iniShape(referenceFile.readAll());
     // Before its first exit the program has written only the automatic-clear time it loaded.
-    const QStringList startShape{QStringLiteral("[AutoClear]"), QStringLiteral("nAutoClearTime")};
+    const QStringList startShape{QStringLiteral("[AutoClear]nAutoClearTime")};
     ProgramFolder::setPath({});
 
     const quint32 seed = QRandomGenerator::global()->generate();
