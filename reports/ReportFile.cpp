@@ -56,7 +56,9 @@ bool parseNumbers(const QString& value, int count, QList<double>* out)
     for (const QString& part : parts) {
         bool ok = false;
         const double v = part.toDouble(&ok);
-        if (!ok || v < 0)
+        // Sizes of paper and objects in millimetres: 5 m covers any sheet, and keeps a hostile
+        // file's numbers from overflowing the pixel arithmetic.
+        if (!ok || v < 0 || v > 5000)
             return false;
         out->append(v);
     }
@@ -228,8 +230,8 @@ private:
             if (!unquote(value, &o.fontName))
                 return fail(why, QStringLiteral("unclosed quoted font"));
         } else if (key == u"fontsize") {
-            if (!parseNumbers(value, 1, &n) || n[0] <= 0)
-                return fail(why, QStringLiteral("font size is points above 0"));
+            if (!parseNumbers(value, 1, &n) || n[0] <= 0 || n[0] > 1000)
+                return fail(why, QStringLiteral("font size is points above 0, at most 1000"));
             o.fontSize = n[0];
         } else if (key == u"style") {
             o.bold = o.italic = false;

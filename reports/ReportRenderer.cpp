@@ -30,7 +30,7 @@ void drawText(QPainter& p, const ReportObject& o, const QRectF& r, double k)
 {
     QFont font;
     font.setFamilies({o.fontName, QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(qMax(1, qRound(o.fontSize * 25.4 / 72.0 * k)));
+    font.setPixelSize(qRound(qBound(1.0, o.fontSize * 25.4 / 72.0 * k, 1.0e5)));
     font.setBold(o.bold);
     font.setItalic(o.italic);
     p.setFont(font);
@@ -135,7 +135,8 @@ QImage pageImage(const ReportPage& page, int dpi)
 {
     const double k = dpi / 25.4;
     const QSizeF mm = page.sizeMm();
-    QImage img(qRound(mm.width() * k), qRound(mm.height() * k), QImage::Format_RGB32);
+    QImage img(qRound(qBound(1.0, mm.width() * k, 1.0e5)), qRound(qBound(1.0, mm.height() * k, 1.0e5)),
+               QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     paintPage(p, page, k);

@@ -68,6 +68,11 @@ void ReportEngineTest::badTemplates_data()
                                      << "line 2: margins are left top right bottom in mm";
     QTest::newRow("open quote") << QByteArray("[Page]\n[Text A]\nText = \"abc\n") << "line 3: unclosed quoted text";
     QTest::newRow("no equals") << QByteArray("[Page]\nSize A4\n") << "line 2: expected key = value";
+    // Found by fuzzing: numbers that overflowed the pixel arithmetic of the renderer.
+    QTest::newRow("huge font") << QByteArray("[Page]\n[Text A]\nFontSize = 04444444444444444444444447\n")
+                               << "line 3: font size is points above 0, at most 1000";
+    QTest::newRow("huge rect") << QByteArray("[Page]\n[Text A]\nRect = 1 2 3 1e300\n")
+                               << "line 3: rect is left top width height in mm";
     QTest::newRow("bad picture") << QByteArray("[Page]\n[Picture P]\nPicture = !!!\n")
                                  << "line 3: picture is a base64 PNG";
 }
