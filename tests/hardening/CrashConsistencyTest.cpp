@@ -11,7 +11,6 @@
 #include <QSet>
 #include <QtTest>
 
-#include <csignal>
 
 namespace {
 constexpr int Rounds = 50;
@@ -117,7 +116,9 @@ void CrashConsistencyTest::killedProgramLosesNothingCommitted()
         // rows another connection sees now are committed: they must survive what follows
         const QSet<CheckRow> seen = checkRows(h);
         committed.unite(seen);
-        ::kill(pid_t(program.processId()), SIGKILL);
+        // SIGKILL, and nothing when the program has already ended by its exit button (a raw kill of
+        // its process id 0 would hit this test's whole process group).
+        program.kill();
         program.waitForFinished(10000);
 
         const QSet<CheckRow> after = checkRows(h);

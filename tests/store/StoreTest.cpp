@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -619,7 +618,7 @@ private slots:
         // Kill it at some moment after it has stored a few.
         QTRY_VERIFY_WITH_TIMEOUT((reported += child.readAllStandardOutput()).count('\n') >= 20, 20000);
         QTest::qWait(37);
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.kill();  // SIGKILL; nothing when the child has ended already
         QVERIFY(child.waitForFinished());
         reported += child.readAllStandardOutput();
 
