@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -421,6 +423,15 @@ void ReportFillTest::saveOpenAndExport()
     pane.ToolButton3Click();
     QVERIFY(QFile(pdf).size() > 1000);
     QCOMPARE(pane.ReportDialogKind(), 0);
+    // What a reader of the PDF finds: the holder's name and number as text.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (!pdftotext.isEmpty()) {
+        QProcess text;
+        text.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains(QStringLiteral("王五")) && words.contains(QStringLiteral("A1")), qPrintable(words));
+    }
 
     pane.ClearPreview();
     f.dialogs.paths.enqueue(fp3 + QStringLiteral(".fp3"));
