@@ -13,7 +13,7 @@ bash scripts/build.sh build
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=(stand-ins card settings app store query reports export service fill)
 export QT_QPA_PLATFORM=offscreen
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+xvfb=(bash scripts/with-xvfb.sh)
 echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem:/{print $2}') GiB, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n1)"
 for name in "${wanted[@]}"; do
     echo
