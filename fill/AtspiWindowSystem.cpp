@@ -1,5 +1,6 @@
 #include "AtspiWindowSystem.h"
 
+#include "AtspiCalls.h"
 #include "Gbk.h"
 
 #include <QDBusConnection>
@@ -14,49 +15,9 @@ namespace {
 // old ones just miss).
 constexpr int HandleLimit = 4096;
 constexpr int DepthLimit = 64;
-
-// A failed call on the bus counts as "not found"; its error is dropped here.
-bool failed(GError*& error)
-{
-    if (!error)
-        return false;
-    g_error_free(error);
-    error = nullptr;
-    return true;
-}
-
-QString takeUtf8(gchar* text)
-{
-    const QString s = text ? QString::fromUtf8(text) : QString();
-    g_free(text);
-    return s;
-}
-
-bool hasState(AtspiAccessible* a, AtspiStateType state)
-{
-    AtspiStateSet* set = atspi_accessible_get_state_set(a);
-    if (!set)
-        return false;
-    const bool has = atspi_state_set_contains(set, state);
-    g_object_unref(set);
-    return has;
-}
-
-QRect screenExtents(AtspiAccessible* a)
-{
-    AtspiComponent* component = atspi_accessible_get_component_iface(a);
-    if (!component)
-        return {};
-    GError* error = nullptr;
-    AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
-    g_object_unref(component);
-    if (failed(error) || !r)
-        return {};
-    const QRect rect(r->x, r->y, r->width, r->height);
-    g_free(r);
-    return rect.width() > 0 && rect.height() > 0 ? rect : QRect();
-}
 } // namespace
+
+using namespace AtspiCalls;
 
 AtspiWindowSystem::AtspiWindowSystem() = default;
 

@@ -1,54 +1,15 @@
 #include "AccessibleScreen.h"
 
+#include "AtspiCalls.h"
 #include "AtspiWindowSystem.h"
 
-
 #include <atspi/atspi.h>
+
+using namespace AtspiCalls;
 
 namespace {
 constexpr int CallTimeoutMs = 3000;
 constexpr int DepthLimit = 16;
-
-bool failed(GError*& error)
-{
-    if (!error)
-        return false;
-    g_error_free(error);
-    error = nullptr;
-    return true;
-}
-
-QString takeUtf8(gchar* text)
-{
-    const QString s = text ? QString::fromUtf8(text) : QString();
-    g_free(text);
-    return s;
-}
-
-QRect screenBox(AtspiAccessible* a)
-{
-    AtspiComponent* component = atspi_accessible_get_component_iface(a);
-    if (!component)
-        return {};
-    GError* error = nullptr;
-    AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
-    g_object_unref(component);
-    if (failed(error) || !r)
-        return {};
-    const QRect box(r->x, r->y, r->width, r->height);
-    g_free(r);
-    return box;
-}
-
-bool isShowing(AtspiAccessible* a)
-{
-    AtspiStateSet* set = atspi_accessible_get_state_set(a);
-    if (!set)
-        return false;
-    const bool showing = atspi_state_set_contains(set, ATSPI_STATE_SHOWING);
-    g_object_unref(set);
-    return showing;
-}
 
 QString textOf(AtspiAccessible* a)
 {
@@ -83,8 +44,8 @@ void collect(AtspiAccessible* parent, QPoint origin, int depth, QList<ShownWidge
         w.name = takeUtf8(atspi_accessible_get_name(child, &error));
         failed(error);
         w.text = textOf(child);
-        w.box = screenBox(child).translated(-origin);
-        w.showing = isShowing(child);
+        w.box = screenExtents(child).translated(-origin);
+        w.showing = hasState(child, ATSPI_STATE_SHOWING);
         out->append(w);
         collect(child, origin, depth + 1, out);
         g_object_unref(child);
@@ -129,7 +90,7 @@ QList<ShownWidget> AccessibleScreen::widgets(qint64 pid, const QString& title)
                     continue;
                 const QString name = takeUtf8(atspi_accessible_get_name(top, &error));
                 if (!failed(error) && name == title)
-                    collect(top, screenBox(top).topLeft(), 0, &found);
+                    collect(top, screenExtents(top).topLeft(), 0, &found);
                 g_object_unref(top);
             }
         }
