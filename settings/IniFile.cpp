@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 bool isLeadByte(char c)
 {
@@ -65,15 +69,26 @@ QByteArray lineSafe(QByteArray value)
 
 IniFile::IniFile(const QString& path) : m_path(path)
 {
-    QFile f(path);
-    if (!f.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return;
+    // A device, pipe or folder in its place, or a file far beyond any settings file, would stall
+    // or exhaust memory on reading: treated like a file that cannot be read (defaults, never
+    // replaced).
+    if (!info.isFile() || info.size() > MaxFileSize) {
+        m_unreadable = true;
+        return;
+    }
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         m_unreadable = true;
         return;
     }
-    const QByteArray data = f.readAll();
-    m_unreadable = f.error() != QFileDevice::NoError;
+    // Bounded also here: the file may have grown since it was looked at.
+    const QByteArray data = f.read(MaxFileSize + 1);
+    m_unreadable = f.error() != QFileDevice::NoError || data.size() > MaxFileSize;
+    if (m_unreadable)
+        return;
     parse(data);
 }
 
@@ -359,14 +374,21 @@ bool IniFile::save(QString* error)
 
     QSaveFile out(m_path);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, and every error checked before the rename: commit() alone would report a
+    // failed final flush (a full disk) only after renaming the incomplete file over the good one.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return refuse();
     const QByteArray data = text();
-    if (out.write(data) != data.size()) {
+    bool written = out.write(data) == data.size() && out.flush() && out.error() == QFileDevice::NoError;
+#ifdef Q_OS_UNIX
+    // Space a file system only reserves lazily runs out here, not at write().
+    written = written && ::fsync(out.handle()) == 0;
+#endif
+    if (!written) {
         out.cancelWriting();
         return refuse();
     }
-    // commit() flushes to disk and renames over the old file; until then the old file is whole.
+    // Renames over the old file; until then the old file is whole.
     if (!out.commit())
         return refuse();
     return true;

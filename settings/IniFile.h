@@ -24,6 +24,8 @@ class IniFile {
 public:
     /// The longest value handed out, in bytes.
     static constexpr int MaxValueLength = 2047;
+    /// A larger file, or anything but a regular file, is not read: defaults, and never replaced.
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
     explicit IniFile(const QString& path);
     /// "FillInfo.ini" in the program folder, read now.

@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "SettingsFile.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -387,6 +388,98 @@ private slots:
         QCOMPARE(error, errorText(iniPath()));
         QCOMPARE(s, FillComponent());
         QVERIFY(QFileInfo(iniPath()).isDir());
+    }
+
+    // Something other than a settings file in its place is neither read nor replaced: the
+    // defaults, the unwritable-file error, and the thing left as it was.
+    void strangeFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("100 MB file") << "huge";
+        QTest::newRow("named pipe") << "fifo";
+    }
+    void strangeFileIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        const QByteArray head = "[AutoClear]\r\nnAutoClearTime=7\r\n[COMM]\r\nBEEP=3\r\n";
+        const qint64 hugeSize = 100ll * 1024 * 1024;
+        if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", iniPath()));
+        } else if (kind == "huge") {
+            writeIni(head);
+            QFile f(iniPath());
+            QVERIFY(f.resize(hugeSize));  // sparse: the test costs no real space
+        } else {
+            QCOMPARE(QProcess::execute("mkfifo", {iniPath()}), 0);
+        }
+
+        FillComponent s;
+        QString error;
+        QVERIFY(!LoadSettings(s, &error));
+        QCOMPARE(error, errorText(iniPath()));
+        QCOMPARE(s, FillComponent());
+        error.clear();
+        QVERIFY(!SaveSettings(s, &error));
+        QCOMPARE(error, errorText(iniPath()));
+        QVERIFY(!DirectSettings::setContinueRead(false));
+        QCOMPARE(DirectSettings::bSaveSrv(), true);  // the default
+
+        const QFileInfo after(iniPath());
+        if (kind == "zero") {
+            QCOMPARE(after.symLinkTarget(), QString("/dev/zero"));
+        } else if (kind == "huge") {
+            QCOMPARE(after.size(), hugeSize);
+            QFile f(iniPath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.read(head.size()), head);
+        } else {
+            QVERIFY(!after.isFile() && after.exists());
+        }
+    }
+
+    // A full disk refuses every save point, the write-back at loading included, and leaves the
+    // file byte for byte; once space is back the next save goes through.
+    void fullDiskLeavesTheFileWhole()
+    {
+        SmallDisk disk(512);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        ProgramFolder::setPath(disk.path());
+        FillComponent s;
+        for (int i = 0; i < FillComponent::TargetCount; ++i) {
+            s.Targets[size_t(i)].cName = "Edit" + QByteArray::number(i);
+            s.Targets[size_t(i)].CanFill = true;
+        }
+        s.nAutoClearTime = 0;  // loading rewrites it
+        QVERIFY(SaveSettings(s));
+        const QByteArray before = readIni();
+        QVERIFY(before.size() > 1000);
+        QVERIFY(disk.fill());
+
+        QString error;
+        FillComponent loaded;
+        QVERIFY(!LoadSettings(loaded, &error));
+        QCOMPARE(error, errorText(iniPath()));
+        QCOMPARE(loaded.Targets[12].cName, QByteArray("Edit12"));  // the file's settings are in use
+        QCOMPARE(readIni(), before);
+        error.clear();
+        loaded.BEEP = 4;
+        QVERIFY(!SaveSettings(loaded, &error));
+        QCOMPARE(error, errorText(iniPath()));
+        QVERIFY(!SaveAndReloadSettings(loaded));
+        QVERIFY(!DirectSettings::setContinueRead(false));
+        QCOMPARE(DirectSettings::appendBackup("2026-01-02 03:04:05", "X.MDB"), 0);
+        QCOMPARE(readIni(), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
+
+        disk.release();
+        QVERIFY(SaveSettings(loaded));
+        FillComponent again;
+        QVERIFY(LoadSettings(again));
+        QCOMPARE(again.BEEP, 4);
+        QCOMPARE(again.Targets[0].cName, QByteArray("Edit0"));
+        ProgramFolder::setPath(m_dir->path());
     }
 
     void saveAndReloadCorrectsTheRecord()
