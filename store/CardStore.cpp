@@ -143,6 +143,51 @@ bool containsName(const QStringList& names, const char* name)
     });
 }
 
+// The tables and columns the program reads and writes; fingerprint columns are added when missing.
+struct RequiredTable {
+    const char* name;
+    QStringList columns;
+};
+const RequiredTable RequiredTables[] = {
+    {"citizen",
+     {"IDCardNum", "Name", "sex", "Folk", "BirthDay", "Address", "NewAddress", "IssueOrgan", "AvailabilityBegin",
+      "AvailabilityEnd", "ControlNum", "englishName", "nation", "Photo"}},
+    {"CardTime", {"IDCardNum", "CardTime"}},
+    {"AllID", {"BM", "DQ"}},
+};
+
+// Reads the schema only. Empty when the file is ours; otherwise why not. An engine error (not a
+// database at all, locked) comes back as it is.
+QString schemaMismatch(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    for (const RequiredTable& table : RequiredTables) {
+        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(table.name))))
+            return q.lastError().text();
+        QStringList present;
+        while (q.next())
+            present << q.value(1).toString();
+        if (present.isEmpty())
+            return QStringLiteral("不是本程序的数据库，缺少表 %1").arg(QLatin1String(table.name));
+        for (const QString& column : table.columns) {
+            if (!present.contains(column, Qt::CaseInsensitive))
+                return QStringLiteral("不是本程序的数据库，表 %1 缺少列 %2").arg(QLatin1String(table.name), column);
+        }
+    }
+    return {};
+}
+
+StoreOutcome::Fault faultOf(const QSqlError& error)
+{
+    // Primary result codes of the engine: SQLITE_BUSY, SQLITE_LOCKED, SQLITE_FULL.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (code == 5 || code == 6)
+        return StoreOutcome::Fault::Busy;
+    if (code == 13)
+        return StoreOutcome::Fault::DiskFull;
+    return StoreOutcome::Fault::None;
+}
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -172,9 +217,13 @@ bool CardStore::openFile(const QString& path, QString* error)
         // mode=rw: SQLite refuses a missing file instead of creating an empty one.
         db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
                            QStringLiteral("?mode=rw"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(CardStore::BusyTimeoutMs));
         if (!db.open()) {
             engineError = db.lastError().text();
+        } else if (const QString mismatch = schemaMismatch(db); !mismatch.isEmpty()) {
+            // Another program's database is left exactly as it was.
+            engineError = mismatch;
         } else {
             // Any file opens; the first statement tells whether it is a database.
             QSqlQuery q(db);
@@ -290,6 +339,7 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
         if (!presence.exec()) {
             out.ok = false;
             out.error = presence.lastError().text();
+            out.fault = faultOf(presence.lastError());
         } else if (presence.next()) {
             presence.finish();
             QSqlQuery remove(db);
@@ -298,6 +348,7 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
             if (!remove.exec()) {
                 out.ok = false;
                 out.error = remove.lastError().text();
+                out.fault = faultOf(remove.lastError());
             }
         }
     }
@@ -309,7 +360,8 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
     // The working photo goes in every case, also after a failed first step; an error is ignored.
     if (!in.photoFile.isEmpty())
         QFile::remove(in.photoFile);
-    if (!out.ok)
+    // A holder the database could not take for now is stored again later, with its check.
+    if (!out.ok || out.fault != StoreOutcome::Fault::None)
         return out;
 
     // The second guarded block: the check row, also when the holder insert failed; an error is
@@ -320,11 +372,15 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
             check.exec(QString::fromLatin1(FullSyncSql));
         check.prepare(QString::fromLatin1(InsertCheckSql));
         check.bindValue(0, number);
-        out.checkTime = Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        out.checkTime = in.checkTime.isEmpty()
+                            ? Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                            : in.checkTime;
         check.bindValue(1, out.checkTime);
         check.bindValue(2, in.fp1);
         check.bindValue(3, in.fp2);
         out.checkStored = check.exec();
+        if (!out.checkStored)
+            out.fault = faultOf(check.lastError());
         if (m_wal)
             check.exec(QString::fromLatin1(LazySyncSql));
     }
@@ -349,26 +405,30 @@ bool CardStore::storeHolder(const CardRecordInput& in, StoreOutcome& out)
         insert.bindValue(i++, QStringLiteral("%1-%2").arg(in.samPart1).arg(in.samPart2));
         insert.bindValue(i++, dbText(in.englishName));
         insert.bindValue(i++, dbText(in.nation));
-        if (!insert.exec())
+        if (!insert.exec()) {
+            out.fault = faultOf(insert.lastError());
             return false;
+        }
         out.holderStored = true;
         rowId = insert.lastInsertId();
     }
 
-    if (!in.photoFile.isEmpty() && QFileInfo::exists(in.photoFile)) {
+    if ((!in.photoFile.isEmpty() && QFileInfo::exists(in.photoFile)) || (in.photoFile.isEmpty() && !in.photo.isEmpty())) {
         QFile file(in.photoFile);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!in.photoFile.isEmpty() && !file.open(QIODevice::ReadOnly))
             return false;
-        QByteArray blob;
+        QByteArray blob = in.photo;
         // A failed copy is swallowed: the row is posted unchanged and the count still runs.
-        if (LoadFileIntoBlob(&file, &blob)) {
+        if (in.photoFile.isEmpty() || LoadFileIntoBlob(&file, &blob)) {
             file.close();
             QSqlQuery photo(db);
             photo.prepare(QString::fromLatin1(StorePhotoSql));
             photo.bindValue(0, blob);
             photo.bindValue(1, rowId);
-            if (!photo.exec())
+            if (!photo.exec()) {
+                out.fault = faultOf(photo.lastError());
                 return false;
+            }
             out.photoStored = true;
         }
     }

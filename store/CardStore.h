@@ -36,6 +36,9 @@ struct CardRecordInput {
     int fp2 = -1;
     QString photoFile;  // the read cycle's working JPEG; deleted by StoreCardRecord
     int maxRecord = 0;
+    // A check kept while the database could not take it carries its photo and time along.
+    QByteArray photo;   // used when photoFile is empty
+    QString checkTime;  // "yyyy-MM-dd HH:mm:ss"; empty: now
 };
 
 /// The outcome of StoreCardRecord. Failures of the guarded steps are swallowed by design and only
@@ -49,6 +52,11 @@ struct StoreOutcome {
     bool limitReached = false;
     bool checkStored = false;
     QString checkTime;  // the check row's time as written, "yyyy-MM-dd HH:mm:ss"
+    /// Why the first step, the holder or the check row failed, when the cause passes by itself:
+    /// another program holds the database, or its disk is full. Nothing after such a failure
+    /// is tried; the whole record can be stored again later.
+    enum class Fault { None, Busy, DiskFull };
+    Fault fault = Fault::None;
 };
 
 /// The record-count warning: message box text (caption RecordLimitCaption, warning icon, OK)
@@ -62,6 +70,8 @@ class CardStore {
 public:
     static constexpr const char* FileName = "qlid.mdb";
     static constexpr const char* RecordLimitCaption = "警告信息";
+    /// How long a statement waits for another program's lock: the window must not freeze.
+    static constexpr int BusyTimeoutMs = 100;
 
     CardStore();
     ~CardStore();
@@ -69,7 +79,8 @@ public:
     CardStore& operator=(const CardStore&) = delete;
 
     /// Opens "qlid.mdb" in the program folder. A missing file is never created; the error names
-    /// the file and carries the engine's text.
+    /// the file and carries the engine's text. A database without the tables citizen, CardTime
+    /// and AllID and their columns is refused before anything is written into it.
     bool open(QString* error = nullptr);
     bool openFile(const QString& path, QString* error = nullptr);
     bool isOpen() const;

@@ -168,6 +168,49 @@ private slots:
         QVERIFY(!store.isOpen());
     }
 
+    // Another program's SQLite file in place of ours: refused, naming the file and what is
+    // missing, before a single byte of it changes.
+    void openRefusesAnotherProgramsDatabase_data()
+    {
+        QTest::addColumn<QStringList>("statements");  // applied to the shipped file
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no tables of ours")
+            << QStringList({QStringLiteral("DROP VIEW SeekOut"), QStringLiteral("DROP VIEW CheckOne"),
+                            QStringLiteral("DROP TABLE citizen"), QStringLiteral("DROP TABLE CardTime"),
+                            QStringLiteral("DROP TABLE AllID"), QStringLiteral("CREATE TABLE notes (t TEXT)")})
+            << QStringLiteral("citizen");
+        QTest::newRow("holders without photo")
+            << QStringList({QStringLiteral("DROP VIEW SeekOut"), QStringLiteral("ALTER TABLE citizen DROP COLUMN Photo")})
+            << QStringLiteral("Photo");
+        QTest::newRow("no check time")
+            << QStringList({QStringLiteral("DROP VIEW SeekOut"), QStringLiteral("DROP VIEW CheckOne"),
+                            QStringLiteral("DROP INDEX CardTime_IDCardNum"),
+                            QStringLiteral("ALTER TABLE CardTime RENAME COLUMN CardTime TO Stamp")})
+            << QStringLiteral("CardTime");
+        QTest::newRow("no region table") << QStringList({QStringLiteral("DROP TABLE AllID")}) << QStringLiteral("AllID");
+    }
+
+    void openRefusesAnotherProgramsDatabase()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, missing);
+        alterFile(statements + QStringList({QStringLiteral("VACUUM")}));
+        QFile file(dbFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        CardStore store;
+        QString error;
+        QVERIFY(!store.open(&error));
+        QVERIFY2(error.startsWith(QDir::toNativeSeparators(dbFile())), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("不是本程序的数据库")) && error.contains(missing), qPrintable(error));
+        QVERIFY(!store.isOpen());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
+        QVERIFY(!QFile::exists(dbFile() + QStringLiteral("-wal")));
+    }
+
     void shippedFile()
     {
         openStore();
@@ -487,8 +530,9 @@ private slots:
         QFETCH(int, holders);
         QFETCH(int, checks);
         QFETCH(bool, warned);
-        alterFile(fixture);
+        // Changed behind the open store: a file without its tables is not opened at all.
         openStore();
+        alterFile(fixture);
         CardRecordInput in = residentCard("11010519491231002X", QStringLiteral("赵六"));
         in.maxRecord = 1;
         in.photoFile = writePhoto(jpegBytes('d'));
