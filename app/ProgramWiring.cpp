@@ -14,6 +14,7 @@
 #include "IdFprCapScanner.h"
 #include "MainWindowLife.h"
 #include "Nationality.h"
+#include "ProgramFolder.h"
 #include "QueryWindow.h"
 #include "ReportPane.h"
 #include "TForm1.h"
@@ -21,6 +22,7 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -55,6 +57,31 @@ CardRecordInput recordOf(TForm1& form)
     in.photoFile = form.readCycle().workFile(QStringLiteral(".jpg"));
     in.maxRecord = form.settings.MaxRecord;
     return in;
+}
+
+QString pendingStatus(StoreOutcome::Fault fault)
+{
+    if (fault == StoreOutcome::Fault::DiskFull)
+        return QStringLiteral("磁盘已满（%1），记录待保存").arg(QDir::toNativeSeparators(ProgramFolder::path()));
+    return QStringLiteral("数据库忙，记录待保存");
+}
+
+// Checks the database could not take: kept beside it, stored by the retry as soon as it takes
+// them; the ones a previous run kept are tried at once.
+void wirePendingChecks(TForm1& form, ProgramRooms& rooms)
+{
+    rooms.pending = std::make_unique<PendingChecks>(
+        rooms.store, PendingChecks::fileBeside(ProgramFolder::file(QString::fromLatin1(CardStore::FileName))));
+    QString error;
+    if (!rooms.pending->load(&error))
+        ShowGeneralError(error);
+    rooms.pending->setErrorHandler([](const QString& text) { ShowGeneralError(text); });
+    rooms.pending->setDrainedHandler([&form] {
+        const QString shown = form.statusText();
+        if (shown == pendingStatus(StoreOutcome::Fault::Busy) || shown == pendingStatus(StoreOutcome::Fault::DiskFull))
+            form.setStatus(QStringLiteral("待保存的记录已保存"));
+    });
+    rooms.pending->retry();
 }
 
 // The texts on display, as the fill sends them.
@@ -187,7 +214,7 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
     if (store) {
         form.hooks.storeCardRecord = [store, state, &rooms](QString* error) {
             const bool ok = store(error);
-            state->check.stored = ok;
+            state->check.stored = ok && !rooms.lastCheckTime.isEmpty();
             state->check.checkTime = ok ? rooms.lastCheckTime : QString();
             return ok;
         };
@@ -208,10 +235,11 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
         return CardNumber::RegionAndCheckText(number, rooms.store.isOpen() ? rooms.store.regionLookup()
                                                                            : CardNumber::RegionLookup());
     };
-    form.hooks.ensureSchema = [&rooms](QString* error) {
+    form.hooks.ensureSchema = [&form, &rooms](QString* error) {
         if (!rooms.store.open(error))
             return false;
         rooms.store.EnsureSchema();
+        wirePendingChecks(form, rooms);
         return true;
     };
     rooms.store.setRecordLimitHandler([&form](const RecordLimitWarning& warning) {
@@ -222,8 +250,14 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
     form.hooks.storeCardRecord = [&form, &rooms](QString* error) {
         if (!rooms.store.isOpen())
             return true;  // the database failed to open at start; that was shown then
-        const StoreOutcome outcome = rooms.store.StoreCardRecord(recordOf(form));
+        const StoreOutcome outcome =
+            rooms.pending ? rooms.pending->store(recordOf(form)) : rooms.store.StoreCardRecord(recordOf(form));
         rooms.lastCheckTime = outcome.checkStored ? outcome.checkTime : QString();
+        if (outcome.fault != StoreOutcome::Fault::None) {
+            // Kept for later: reading goes on, and the status line says the check is not stored yet.
+            form.setStatus(pendingStatus(outcome.fault));
+            return true;
+        }
         if (error)
             *error = outcome.error;
         return outcome.ok;

@@ -1,3 +1,4 @@
+#include "ExitSignals.h"
 #include "GeneralError.h"
 #include "MainWindowLife.h"
 #include "OutsideLibraries.h"
@@ -9,6 +10,7 @@
 #include "ui/QtDialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 
 int main(int argc, char** argv)
@@ -43,7 +45,12 @@ int main(int argc, char** argv)
     // The query window with its criteria dialog and backup list, over the database just opened.
     RunGuarded([&] { CreateQueryWindow(form, rooms); });
     form.show();
+    // A log-out or shutdown ends the program as the exit button does: settings saved, port closed.
+    ExitSignals exitSignals([&form] { RunGuarded([&] { form.SpeedButton4Click(); }); });
     const int code = QApplication::exec();
+    // The run's working files go with it, whichever way it ended.
+    for (const char* extension : {".wlt", ".bmp", ".jpg"})
+        QFile::remove(form.readCycle().workFile(QLatin1String(extension)));
     rooms.query.reset();
     QtDialogs::setOwner(nullptr);
     return code;

@@ -1,6 +1,7 @@
 #include "ReadCycle.h"
 
 #include "CardText.h"
+#include "DiskSpace.h"
 #include "FileIo.h"
 #include "ForeignerCard.h"
 #include "ProgramFolder.h"
@@ -121,9 +122,13 @@ int ReadCycle::runCycle()
         m_result = m_reader.fingerprintLength() > 1 ? ReadWithFingerprints : ReadWithoutFingerprints;
 
     const QString wlt = workFile(QStringLiteral(".wlt"));
-    if (!WriteBytesToFile(wlt, m_reader.photo(), m_reader.photoLength()))
-        Dialogs::current().messageBox(QStringLiteral("Wlt文件创建错误，请检查是否被占用！"), WarningCaption,
-                                      Dialogs::Icon::Warning);
+    bool diskFull = false;
+    if (!WriteBytesToFile(wlt, m_reader.photo(), m_reader.photoLength())) {
+        diskFull = DiskSpace::isFull(ProgramFolder::path());
+        Dialogs::current().messageBox(diskFull ? DiskSpace::fullMessage(ProgramFolder::path())
+                                               : QStringLiteral("Wlt文件创建错误，请检查是否被占用！"),
+                                      WarningCaption, Dialogs::Icon::Warning);
+    }
 
     // A text length other than 256 left the frame's text at zero: every field empty, the card faulty.
     const QByteArray block(reinterpret_cast<const char*>(m_frame + 14), CardText::TextBlockSize);
@@ -154,6 +159,8 @@ int ReadCycle::runCycle()
 
     if (m_options.bSaveSrv && !writeRawData(cardNumber))
         return m_result;  // no Data folder: the cycle ends here, silently
+    if (diskFull)
+        return m_result;  // no photo can be decoded onto a full disk; said once above
     decodePhoto();
     return m_result;
 }
@@ -198,7 +205,9 @@ void ReadCycle::decodePhoto()
         device->openPort(m_reader.port());  // result ignored: the next find tells
 
     if (result != 1) {
-        const QString message = decoderMessage(result);
+        // A decoder that could not write its picture says only that decoding failed.
+        const QString message = DiskSpace::isFull(ProgramFolder::path()) ? DiskSpace::fullMessage(ProgramFolder::path())
+                                                                         : decoderMessage(result);
         if (!message.isEmpty())
             Dialogs::current().messageBox(message, WarningCaption, Dialogs::Icon::Warning);
         return;
