@@ -1,6 +1,7 @@
 // The read cycle against a scripted reader and decoder, with a recording display; no widgets.
 #include "CardBlocks.h"
 #include "FakeDialogs.h"
+#include "SmallDisk.h"
 #include "Gbk.h"
 #include "ProgramFolder.h"
 #include "ReadCycle.h"
@@ -72,6 +73,7 @@ private slots:
     void dataFolderThatCannotBeMadeEndsCycleSilently();
     void unusableCardNumberWritesNoRawFile();
     void wltFileThatCannotBeWrittenIsReported();
+    void fullDiskIsReportedOnceNamingTheFolder();
     void continuousReading_data();
     void continuousReading();
     void readerDeclaredGoneAfterUnansweredFinds_data();
@@ -283,6 +285,22 @@ void ReadCycleTest::wltFileThatCannotBeWrittenIsReported()
     QCOMPARE(cycle(), 1);
     QVERIFY(m_dialogs->texts().contains(QStringLiteral("Wlt文件创建错误，请检查是否被占用！")));
     QVERIFY(QFile::exists(dataFile(QStringLiteral("11010119900307002X.id2"))));
+}
+
+// The program folder's disk is full: one message that says so, not the decoder's.
+void ReadCycleTest::fullDiskIsReportedOnceNamingTheFolder()
+{
+    SmallDisk disk(256);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.reason()));
+    ProgramFolder::setPath(disk.path());
+    QVERIFY(disk.fill());
+    QCOMPARE(cycle(), 1);  // the card itself was read and is shown
+    QCOMPARE(m_dialogs->texts(),
+             QStringList{QStringLiteral("磁盘已满：%1 没有剩余空间，请清理磁盘！").arg(disk.path())});
+    QVERIFY(m_decoder->calls.isEmpty());
+    QCOMPARE(m_view->photosShown, 0);
+    ProgramFolder::setPath(m_dir->path());
 }
 
 void ReadCycleTest::continuousReading_data()
