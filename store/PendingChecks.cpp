@@ -141,7 +141,7 @@ StoreOutcome PendingChecks::store(CardRecordInput in)
         if (!in.photoFile.isEmpty())
             QFile::remove(in.photoFile);
         StoreOutcome out;
-        out.fault = m_lastFault;
+        out.fault = m_lastFault == StoreOutcome::Fault::None ? StoreOutcome::Fault::Busy : m_lastFault;
         keep(in, Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         return out;
     }
@@ -172,7 +172,9 @@ bool PendingChecks::retry()
     m_retrying = true;
     const qsizetype before = m_entries.size();
     while (!m_entries.isEmpty()) {
-        const StoreOutcome out = m_store.StoreCardRecord(m_entries.first());
+        // A copy: a store during the record-limit message box appends to the list meanwhile.
+        const CardRecordInput next = m_entries.first();
+        const StoreOutcome out = m_store.StoreCardRecord(next);
         if (out.fault != StoreOutcome::Fault::None) {
             m_lastFault = out.fault;
             m_sinceAttempt.start();
