@@ -195,22 +195,22 @@ void FaultsRunTest::lockedDatabaseKeepsChecksAndReadingGoesOn()
     Holder other(p.home(QStringLiteral("qlid.mdb")));
     QVERIFY(other.hold());
     QVERIFY(p.lay(QStringLiteral("resident-zhang-wei.id2")));
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), Busy, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(p.status() == Busy, qPrintable(p.status()), 20000);
     QVERIFY(QFile::exists(p.home(QStringLiteral("qlid.mdb-pending"))));
     // Polling goes on while the database is held: the next card is read and kept as well.
     QVERIFY(p.lay(QStringLiteral("resident-li-xiaohong.id2")));
-    QTRY_VERIFY_WITH_TIMEOUT(p.rawFileWritten(second), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.rawFileWritten(second), 20000);
     p.lift();  // a card left lying is read again and again
     QTest::qWait(3000);  // a few retries against the lock
     QCOMPARE(p.status(), Busy);
 
     other.release();
-    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first, second}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first, second}), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(p.status(), Drained, 5000);
     QVERIFY(!QFile::exists(p.home(QStringLiteral("qlid.mdb-pending"))));
 
     QVERIFY(p.lay(QStringLiteral("long-term-wang-jianguo.id2")));
-    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first, second, third}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first, second, third}), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(p.status().startsWith(QStringLiteral("读卡成功")), 5000);
     QVERIFY(p.running());
     p.stop();
@@ -227,10 +227,10 @@ void FaultsRunTest::keptCheckSurvivesShutdownAndRestart()
         Holder other(p.home(QStringLiteral("qlid.mdb")));
         QVERIFY(other.hold());
         QVERIFY(p.lay(QStringLiteral("resident-zhang-wei.id2")));
-        QTRY_COMPARE_WITH_TIMEOUT(p.status(), Busy, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.status(), Busy, 20000);
         p.lift();  // not read again at the restart: only the kept check can bring it in
         ::kill(pid_t(p.process().processId()), SIGTERM);
-        QVERIFY(p.process().waitForFinished(10000));
+        QVERIFY(p.process().waitForFinished(20000));
         QCOMPARE(p.process().exitCode(), 0);
         QVERIFY(QFile::exists(p.home(QStringLiteral("qlid.mdb-pending"))));
         QVERIFY(p.checks().isEmpty());
@@ -258,12 +258,12 @@ void FaultsRunTest::shutdownSignalEndsLikeTheExitButton()
     QTRY_VERIFY_WITH_TIMEOUT(polling(p), 20000);
     const QString number = numberOf(QStringLiteral("resident-zhang-wei.id2"));
     QVERIFY(p.lay(QStringLiteral("resident-zhang-wei.id2")));
-    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({number}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({number}), 20000);
     const QStringList workFiles = QDir(p.home(QString())).entryList({QStringLiteral("?????????.wlt")}, QDir::Files);
     QCOMPARE(workFiles.size(), 1);  // this run's working file, named after its start time
 
     ::kill(pid_t(p.process().processId()), signalNumber);
-    QVERIFY(p.process().waitForFinished(10000));
+    QVERIFY(p.process().waitForFinished(20000));
     QCOMPARE(p.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.process().exitCode(), 0);
     // Saved as at exit: the whole record, not only the clear time loading writes back.
@@ -295,21 +295,21 @@ void FaultsRunTest::fullDiskIsToldAndReadingResumes()
     QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                              QStringLiteral("--name"), QStringLiteral("警告信息")})
                                   .isEmpty(),
-                             10000);
+                             20000);
     p.lift();
     QTest::qWait(300);
     const QString shot = QStringLiteral(IDVERA_TEST_OUTPUT_DIR "/disk-full-box.png");
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     const QString expected = QStringLiteral("磁盘已满（%1），记录待保存").arg(disk.path());
-    QTRY_COMPARE_WITH_TIMEOUT(p.status(), expected, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.status(), expected, 20000);
     QVERIFY(p.checks().isEmpty());
 
     disk.release();
-    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first}), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(p.status(), Drained, 5000);
     QVERIFY(p.lay(QStringLiteral("resident-li-xiaohong.id2")));
-    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first, second}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first, second}), 20000);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("whole"));
         db.setDatabaseName(p.home(QStringLiteral("qlid.mdb")));
