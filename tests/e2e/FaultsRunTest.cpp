@@ -228,6 +228,8 @@ void FaultsRunTest::keptCheckSurvivesShutdownAndRestart()
         QVERIFY(other.hold());
         QVERIFY(p.lay(QStringLiteral("resident-zhang-wei.id2")));
         QTRY_COMPARE_WITH_TIMEOUT(p.status(), Busy, 20000);
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                       QStringLiteral(IDVERA_TEST_OUTPUT_DIR "/database-busy-status.png")});
         p.lift();  // not read again at the restart: only the kept check can bring it in
         ::kill(pid_t(p.process().processId()), SIGTERM);
         QVERIFY(p.process().waitForFinished(20000));
@@ -303,6 +305,8 @@ void FaultsRunTest::fullDiskIsToldAndReadingResumes()
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     const QString expected = QStringLiteral("磁盘已满（%1），记录待保存").arg(disk.path());
     QTRY_COMPARE_WITH_TIMEOUT(p.status(), expected, 20000);
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                   QStringLiteral(IDVERA_TEST_OUTPUT_DIR "/disk-full-status.png")});
     QVERIFY(p.checks().isEmpty());
 
     disk.release();
