@@ -123,7 +123,7 @@ done
 
 step "lintian"
 lintian_out=$work/lintian.txt
-lintian --no-tag-display-limit "${debs[@]}" >"$lintian_out" 2>&1 || true
+lintian --tag-display-limit 0 "${debs[@]}" >"$lintian_out" 2>&1 || true
 cat "$lintian_out"
 ! grep -q '^E: ' "$lintian_out" || fail "lintian reports errors"
 
@@ -144,9 +144,9 @@ step "the installed program, run by a user with an empty home folder"
 user=idvera-t$$
 home=$work/home
 sim=$work/sim
-mkdir -p "$home" "$sim" "$work/tmp" "$work/run" "$work/cards" "$work/other"
+mkdir -p "$home" "$sim" "$work/tmp" "$work/run" "$work/cards" "$work/other" "$work/out"
 useradd --no-create-home --home-dir "$home" --shell /bin/sh "$user"
-chown "$user:" "$home" "$sim" "$work/tmp" "$work/run" "$work/cards" "$work/other"
+chown "$user:" "$home" "$sim" "$work/tmp" "$work/run" "$work/cards" "$work/other" "$work/out"
 chmod 700 "$home" "$work/run"
 cp "$root/scripts/with-xvfb.sh" "$here/user-session.sh" "$work/"
 chmod 755 "$work/with-xvfb.sh" "$work/user-session.sh"
@@ -180,14 +180,14 @@ make_card 李明 110101199003070046 "$work/cards/second.id2"
 make_card 王芳 110101199003070062 "$work/cards/third.id2"
 
 # First start: the folder is made, private, and filled from the installed files.
-run_session "$work/cards/first.id2" 11010119900307002X "$folder" "$work/first.maps"
+run_session "$work/cards/first.id2" 11010119900307002X "$folder" "$work/out/first.maps"
 [ "$(stat -c %a "$folder")" = 700 ] || fail "the program folder is open to others: $(stat -c %a "$folder")"
 [ "$(stat -c %U "$folder/qlid.mdb")" = "$user" ] || fail "qlid.mdb does not belong to the user"
 for f in Printefr1.fr3 Printefr2.fr3 Printefr3.fr3 Printefr5.fr3; do
     cmp -s "/usr/lib/idvera/$f" "$folder/$f" || fail "$f not copied into the program folder"
 done
-printf '%s\n' /usr/lib/idvera/libWltRS.so /usr/lib/idvera/libsdtapi.so | cmp -s - "$work/first.maps" ||
-    fail "first start loaded: $(cat "$work/first.maps")"
+printf '%s\n' /usr/lib/idvera/libWltRS.so /usr/lib/idvera/libsdtapi.so | cmp -s - "$work/out/first.maps" ||
+    fail "first start loaded: $(cat "$work/out/first.maps")"
 [ "$(count "$folder/qlid.mdb")" = 1 ] || fail "first start: $(count "$folder/qlid.mdb") holders stored"
 
 # A vendor's libraries: the user's own reader library, a photo decoder for every user; a newer
@@ -197,16 +197,16 @@ cp /usr/lib/idvera/libWltRS.so /usr/lib/idvera/vendor/libWltRS.so
 as_user sh -c "echo '<!-- ours -->' >>'$folder/Printefr1.fr3'"
 echo '<!-- newer -->' >>/usr/lib/idvera/Printefr1.fr3
 echo '<!-- newer -->' >>/usr/lib/idvera/Printefr2.fr3
-run_session "$work/cards/second.id2" 110101199003070046 "$folder" "$work/second.maps"
-printf '%s\n' "$folder/libsdtapi.so" /usr/lib/idvera/vendor/libWltRS.so | cmp -s - "$work/second.maps" ||
-    fail "with vendor libraries loaded: $(cat "$work/second.maps")"
+run_session "$work/cards/second.id2" 110101199003070046 "$folder" "$work/out/second.maps"
+printf '%s\n' "$folder/libsdtapi.so" /usr/lib/idvera/vendor/libWltRS.so | cmp -s - "$work/out/second.maps" ||
+    fail "with vendor libraries loaded: $(cat "$work/out/second.maps")"
 [ "$(count "$folder/qlid.mdb")" = 2 ] || fail "second start: $(count "$folder/qlid.mdb") holders stored"
 tail -n1 "$folder/Printefr1.fr3" | grep -qx '<!-- ours -->' || fail "the user's own template was replaced"
 cmp -s /usr/lib/idvera/Printefr2.fr3 "$folder/Printefr2.fr3" || fail "the newer template was not taken"
 rm /usr/lib/idvera/vendor/libWltRS.so "$folder/libsdtapi.so"
 
 # IDVERA_HOME still names the program folder.
-run_session "$work/cards/third.id2" 110101199003070062 "$work/other" "$work/third.maps" IDVERA_HOME="$work/other"
+run_session "$work/cards/third.id2" 110101199003070062 "$work/other" "$work/out/third.maps" IDVERA_HOME="$work/other"
 [ "$(count "$work/other/qlid.mdb")" = 1 ] || fail "IDVERA_HOME: $(count "$work/other/qlid.mdb") holders stored"
 [ "$(count "$folder/qlid.mdb")" = 2 ] || fail "IDVERA_HOME: the user's own folder changed"
 
