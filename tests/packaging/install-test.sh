@@ -9,7 +9,7 @@
 #   tests/packaging/install-test.sh [BUILD_FOLDER]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 here=$root/tests/packaging
 
 fail() {
