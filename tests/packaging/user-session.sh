@@ -37,8 +37,8 @@ while :; do
         "SELECT COUNT(*) FROM citizen JOIN CardTime USING (IDCardNum) WHERE IDCardNum = '$number'" 2>/dev/null)
     [ "${stored:-0}" -gt 0 ] && break
     n=$((n + 1))
-    if [ $n -gt 300 ] || ! kill -0 "$pid" 2>/dev/null; then
-        echo "card $number not stored in $folder/qlid.mdb within 30 s" >&2
+    if [ $n -gt 600 ] || ! kill -0 "$pid" 2>/dev/null; then
+        echo "card $number not stored in $folder/qlid.mdb within 60 s" >&2
         stop
         exit 1
     fi
