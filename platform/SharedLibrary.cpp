@@ -39,10 +39,17 @@ SharedLibrary::~SharedLibrary()
 QString SharedLibrary::fileFor(const QString& baseName)
 {
 #if defined(_WIN32)
-    return ProgramFolder::file(baseName + QStringLiteral(".dll"));
+    const QString name = baseName + QStringLiteral(".dll");
 #else
-    return ProgramFolder::file(QStringLiteral("lib") + baseName + QStringLiteral(".so"));
+    const QString name = QStringLiteral("lib") + baseName + QStringLiteral(".so");
 #endif
+    const QStringList folders = ProgramFolder::libraryFolders();
+    for (const QString& folder : folders) {
+        const QString file = folder + QLatin1Char('/') + name;
+        if (QFileInfo(file).isFile())
+            return file;
+    }
+    return folders.first() + QLatin1Char('/') + name;
 }
 
 bool SharedLibrary::load(const QString& baseName, QString* error)
@@ -51,7 +58,9 @@ bool SharedLibrary::load(const QString& baseName, QString* error)
     const QString file = fileFor(baseName);
     // A missing file gets its own plain message; the loader's text for it is cryptic.
     if (!QFileInfo(file).isFile()) {
-        setError(error, QStringLiteral("%1 not found").arg(file));
+        const QStringList others = ProgramFolder::libraryFolders().mid(1);
+        setError(error, others.isEmpty() ? QStringLiteral("%1 not found").arg(file)
+                                         : QStringLiteral("%1 not found (nor in %2)").arg(file, others.join(QLatin1String(", "))));
         return false;
     }
 #if defined(_WIN32)

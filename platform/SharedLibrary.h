@@ -3,6 +3,7 @@
 
 /// An outside library loaded by base name from the program folder: "lib<name>.so" on Linux,
 /// "<name>.dll" on Windows, never from the system's search path. Unloaded when destroyed.
+/// The folders of ProgramFolder::libraryFolders() are looked in after the program folder.
 class SharedLibrary {
 public:
     SharedLibrary() = default;
@@ -10,7 +11,8 @@ public:
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-    /// The file that `load(baseName)` opens.
+    /// The file that `load(baseName)` opens: the first folder that has it (the program folder's
+    /// file when none has).
     static QString fileFor(const QString& baseName);
 
     /// Loads the library; false with the file and the system's reason in error.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds and runs every test.
-#   scripts/test.sh          everything (the CI command): the plain suite, the soak and the
+#   scripts/test.sh          everything (the CI command): the plain suite, the Debian packages
+#                            (built, installed and run: tests/packaging), the soak and the
 #                            crash-consistency runs (in the background while the sanitizer build
 #                            compiles), the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #                            (build-asan), and every fuzz target for 30 s (build-fuzz)
@@ -32,8 +33,14 @@ record() {  # record STAGE EXIT_CODE
 seconds() { echo $(( $(date +%s) - $1 )); }
 
 t=$(date +%s)
-rc=0; ctest --test-dir build --output-on-failure -j2 -LE 'soak|hardening' || rc=$?
+rc=0; ctest --test-dir build --output-on-failure -j2 -LE 'soak|hardening|package' || rc=$?
 record "plain suite ($(seconds $t) s)" $rc
+
+# The Debian packages from the build just tested: built, checked with lintian, installed with apt,
+# run by an unprivileged user, removed (tests/packaging/install-test.sh).
+t=$(date +%s)
+rc=0; ctest --test-dir build --output-on-failure -L package || rc=$?
+record "packages: build, lintian, install, run ($(seconds $t) s)" $rc
 
 # The soak and the crash-consistency runs go at the program's own pace, mostly waiting: they share
 # the machine with the builds.
@@ -64,7 +71,7 @@ if [ -d build-asan/tests ]; then
     export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     # everything but the long runs of the real program and the Windows cross-builds
-    rc=0; ctest --test-dir build-asan --output-on-failure -j2 -LE 'soak|hardening|windows' || rc=$?
+    rc=0; ctest --test-dir build-asan --output-on-failure -j2 -LE 'soak|hardening|windows|package' || rc=$?
     # a report that did not end its test still counts
     if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' build-asan/Testing/Temporary/LastTest.log; then
         echo "Sanitizer reports found in build-asan/Testing/Temporary/LastTest.log"

@@ -6,6 +6,7 @@
 #include "WltPhotoDecoder.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,48 @@ private slots:
         QString error;
         QVERIFY(!lib.load(QStringLiteral("c"), &error));
         QVERIFY(!lib.isLoaded());
+    }
+
+    // An installed program: the user's program folder, then the folder-wide vendor folder, then
+    // the stand-ins, named by $IDVERA_LIBRARY_PATH; the first folder that has the file wins.
+    void libraryFoldersInOrder_data()
+    {
+        QTest::addColumn<QStringList>("holding");  // folders with a libsdtapi.so: home, vendor, standins
+        QTest::addColumn<QString>("loaded");       // the folder it is loaded from ("" none)
+        QTest::newRow("user's own first") << QStringList{"home", "vendor", "standins"} << "home";
+        QTest::newRow("folder-wide vendor before the stand-in") << QStringList{"vendor", "standins"} << "vendor";
+        QTest::newRow("stand-in last") << QStringList{"standins"} << "standins";
+        QTest::newRow("user's own without stand-ins") << QStringList{"home"} << "home";
+        QTest::newRow("nowhere") << QStringList{} << QString();
+    }
+
+    void libraryFoldersInOrder()
+    {
+        QFETCH(QStringList, holding);
+        QFETCH(QString, loaded);
+        QTemporaryDir vendor;
+        QTemporaryDir standins;
+        const QMap<QString, QString> folders{
+            {"home", m_folder->path()}, {"vendor", vendor.path()}, {"standins", standins.path()}};
+        // an empty entry and a repeated one are passed over
+        qputenv("IDVERA_LIBRARY_PATH", QFile::encodeName(vendor.path() + "::" + standins.path() + ":" + vendor.path()));
+        for (const QString& f : holding)
+            QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/libsdtapi.so"), folders[f] + "/libsdtapi.so"));
+
+        SharedLibrary lib;
+        QString error;
+        const bool ok = lib.load(QStringLiteral("sdtapi"), &error);
+        qunsetenv("IDVERA_LIBRARY_PATH");
+        if (loaded.isEmpty()) {
+            QVERIFY(!ok);
+            // the message names the program folder's file and every other folder looked in
+            for (const QString& part : {m_folder->path() + "/libsdtapi.so", QStringLiteral("not found"), vendor.path(), standins.path()})
+                QVERIFY2(error.contains(part), qPrintable(error));
+            return;
+        }
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(lib.fileName(), folders[loaded] + "/libsdtapi.so");
+        QVERIFY(lib.resolve("SDT_OpenPort"));
     }
 
     void bindErrors_data()

@@ -241,12 +241,16 @@ int make(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
-// The nationality library from the program folder, when it is there.
+// The nationality library from the program folder, when it is there, else the installed one
+// (libnationality.so.1 on the system's search path).
 ForeignerCard::ChineseNameLookup nationalityLookup()
 {
-    static QLibrary library(ProgramFolder::file(QStringLiteral("nationality")));
     using Function = int (*)(const char*, char*);
-    auto fn = reinterpret_cast<Function>(library.resolve("GetChineseSName"));
+    static QLibrary own(ProgramFolder::file(QStringLiteral("nationality")));
+    static QLibrary installed(QStringLiteral("nationality"), 1);
+    auto fn = reinterpret_cast<Function>(own.resolve("GetChineseSName"));
+    if (!fn)
+        fn = reinterpret_cast<Function>(installed.resolve("GetChineseSName"));
     if (!fn)
         return {};
     return fn;
