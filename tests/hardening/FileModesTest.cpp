@@ -37,6 +37,9 @@ void FileModesTest::ownerOnlyWhateverTheUmask()
 {
     ProgramHarness h;
     QVERIFY(h.prepare());
+    QTemporaryDir runtime;  // the program's runtime folder, its own
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const QStringList shipped = QDir(h.home()).entryList(QDir::Files);
     const mode_t old = ::umask(022);
 
@@ -81,8 +84,8 @@ void FileModesTest::ownerOnlyWhateverTheUmask()
         const QString path = it.next();
         const QString name = QDir(h.home()).relativeFilePath(path);
         const bool identity = name.startsWith(QLatin1String("qlid.mdb")) || name == QLatin1String("FillInfo.ini");
-        if (shipped.contains(name) && !identity)
-            continue;  // the program's own files, as installed
+        if ((shipped.contains(name) && !identity) || name == QLatin1String("backups"))
+            continue;  // the program's own files, as installed; a folder the operator chose
         seen.append(name);
         const int expected = it.fileInfo().isDir() ? 0700 : 0600;
         if (modeOf(path) != expected)
