@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -156,10 +158,19 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         return;
     auto* service = new CardService(&form);
     QString error;
-    if (!service->start(settings.port, settings.origins, &error)) {
-        // Swallowed: the counter works without the service; the reason goes to the console only.
+    bool portInUse = false;
+    if (!service->start(settings.port, settings.origins, settings.token, &error, &portInUse)) {
+        // The counter works on without the service; the operator sees that pages get no cards.
         qWarning("Card service not started: %s", qPrintable(error));
         delete service;
+        const QString notice = portInUse ? QString::fromUtf8(CardService::PortInUseNotice)
+                                         : QStringLiteral("本地卡片服务未启动");
+        form.setStatusNotice(notice);
+        // The tray icon is made while the window is created, after this wiring.
+        QTimer::singleShot(0, &form, [&form, notice] {
+            if (auto* tray = form.findChild<QSystemTrayIcon*>(QStringLiteral("TrayIcon")))
+                tray->setToolTip(tray->toolTip() + QLatin1Char('\n') + notice);
+        });
         return;
     }
     service->setReaderStateSource([&form] { return CardService::ReaderState{form.ReadingActive, form.statusText()}; });

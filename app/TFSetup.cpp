@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "MainWindowLife.h"
 #include "ReaderDevice.h"
+#include "ServiceTokenDialog.h"
 #include "TFComSet.h"
 #include "TForm1.h"
 #include "ui/Dialogs.h"
@@ -127,6 +128,11 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     m_service = checkBox("ServiceCheckBox", QStringLiteral("本地卡片服务"), 8, 211);
     m_service->setToolTip(
         QStringLiteral("浏览器中的柜台系统从本机接收每次读卡的信息。\n更改在下次启动程序时生效。"));
+    // Its token, right of OK: shown and renewed in a dialog of its own.
+    auto* token = new QPushButton(QStringLiteral("服务令牌…"), this);
+    token->setObjectName(QStringLiteral("ServiceTokenButton"));
+    token->setGeometry(193, 210, 97, 21);
+    connect(token, &QPushButton::clicked, this, [this] { ServiceTokenDialog(this).exec(); });
 
     auto toRecord = [this](QCheckBox* box, bool FillComponent::*setting) {
         connect(box, &QCheckBox::clicked, this, [this, box, setting] { m_form.settings.*setting = box->isChecked(); });

@@ -861,9 +861,19 @@ void TForm1::setShownText(const char* objectName, const QString& text)
 
 void TForm1::setStatus(const QString& text)
 {
+    m_statusBase = text;
     auto* status = findChild<QLabel*>(QStringLiteral("txtCard"));
-    status->setText(text);
+    // The notice first: a long status text is cut off at the label's end, the notice never.
+    status->setText(m_statusNotice.isEmpty() ? text : m_statusNotice + QStringLiteral("  ") + text);
     status->repaint();
+}
+
+void TForm1::setStatusNotice(const QString& notice)
+{
+    if (m_statusBase.isNull())
+        m_statusBase = statusText();
+    m_statusNotice = notice;
+    setStatus(m_statusBase);
 }
 
 void TForm1::setPhoto(QLabel* place, const QPixmap& pixmap)

@@ -105,6 +105,8 @@ public:
     QTimer* timer() const { return m_timer; }
     const DpiScale& scale() const { return m_scale; }
     QString statusText() const;
+    /// A lasting notice shown after every status text (empty: none), e.g. a service that did not start.
+    void setStatusNotice(const QString& notice);
     /// The text a card field or label of the window shows.
     QString shownText(const char* objectName) const;
     void setShownText(const char* objectName, const QString& text);
@@ -133,6 +135,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QString m_statusBase;    // the last status text set, without the notice
+    QString m_statusNotice;
     void buildControls();
     template <class Control>
     Control* place(const char* name, int left, int top, int width, int height);

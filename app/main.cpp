@@ -2,6 +2,7 @@
 #include "GeneralError.h"
 #include "MainWindowLife.h"
 #include "OutsideLibraries.h"
+#include "OwnerOnlyFiles.h"
 #include "ProgramApplication.h"
 #include "ProgramWiring.h"
 #include "QueryWindow.h"
@@ -15,7 +16,10 @@
 
 int main(int argc, char** argv)
 {
+    // Identity data is the operator's alone, whatever umask the desktop gives.
+    OwnerOnlyFiles::restrictNewFiles();
     ProgramApplication app(argc, argv);
+    OwnerOnlyFiles::tightenExisting();
 
     // One instance per machine user: a second start ends at once, silently.
     QLockFile instance(QDir::temp().filePath(QStringLiteral("QL900.lock")));

@@ -74,6 +74,13 @@ QJsonObject check(const CheckSnapshot& c, qint64 sequence)
     return m;
 }
 
+QJsonObject clear()
+{
+    QJsonObject m = head("clear", 0);
+    m.remove(QStringLiteral("sequence"));
+    return m;
+}
+
 QJsonObject status(bool readingActive, const QString& statusText, int clients, bool cardShown)
 {
     QJsonObject m = head("status", 0);

@@ -16,6 +16,8 @@ QJsonValue expired(const QString& validFrom, const QString& validTo, const QDate
 
 QJsonObject card(const CardSnapshot& card, const QDate& today, qint64 sequence);
 QJsonObject check(const CheckSnapshot& check, qint64 sequence);
+/// The display was emptied (or the service stops): pages stop showing the holder.
+QJsonObject clear();
 /// The answer of GET /status.
 QJsonObject status(bool readingActive, const QString& statusText, int clients, bool cardShown);
 }  // namespace CardMessage

@@ -18,13 +18,25 @@ bool LoopbackListener::isWebSocketUpgrade(const QByteArray& head)
     return false;
 }
 
+void LoopbackListener::setFull(bool full)
+{
+    m_full = full;
+    if (full)
+        pauseAccepting();
+    else
+        resumeAccepting();
+}
+
 void LoopbackListener::incomingConnection(qintptr descriptor)
 {
     auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
+    if (!socket->setSocketDescriptor(descriptor) || m_full) {
+        socket->abort();
         delete socket;
         return;
     }
+    // Qt would otherwise read whatever the client sends into memory, a body of any size included.
+    socket->setReadBufferSize(MaxHead + 4);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { sort(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     // A client that never finishes its head does not keep the socket.
@@ -32,6 +44,7 @@ void LoopbackListener::incomingConnection(qintptr descriptor)
         if (socket->property("sorted").isNull())
             socket->abort();
     });
+    emit accepted(socket);
 }
 
 void LoopbackListener::sort(QTcpSocket* socket)
@@ -39,20 +52,15 @@ void LoopbackListener::sort(QTcpSocket* socket)
     const QByteArray head = socket->peek(MaxHead + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (head.size() > MaxHead)
-            socket->abort();
+        if (head.size() > MaxHead) {
+            socket->setProperty("sorted", true);
+            socket->disconnect(this);
+            emit headTooLarge(socket);
+        }
         return;
     }
     socket->setProperty("sorted", true);
     socket->disconnect(this);
     disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    if (isWebSocketUpgrade(head.left(end))) {
-        socket->setParent(nullptr);
-        emit webSocketArrived(socket);
-    } else {
-        addPendingConnection(socket);  // the HTTP server takes it from here
-    }
-    // The head already arrived; its new owner waits for readyRead (unless it read it at once).
-    if (socket->isOpen() && socket->bytesAvailable() > 0)
-        emit socket->readyRead();
+    emit headArrived(socket, head.left(end));
 }

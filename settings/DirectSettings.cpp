@@ -147,4 +147,14 @@ bool setServiceEnabled(bool on, QString* error)
 {
     return writeOne(K::ServiceEnabled, on, error);
 }
+
+QByteArray serviceToken(const IniFile& ini)
+{
+    return ini.readString(K::ServiceToken).trimmed();
+}
+
+bool setServiceToken(const QByteArray& token, QString* error)
+{
+    return writeOne(K::ServiceToken, token, error);
+}
 }  // namespace DirectSettings

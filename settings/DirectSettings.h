@@ -46,9 +46,12 @@ QList<Backup> backups(const IniFile& ini = IniFile::programSettings());
 /// number, or 0 on failure.
 int appendBackup(const QByteArray& date, const QByteArray& mdb, QString* error = nullptr);
 
-// Service / bEnabled, nPort, Origins: the local card service (Origins as stored, comma-separated).
+// Service / bEnabled, nPort, Origins, Token: the local card service (Origins as stored,
+// comma-separated; Token the secret pages present, empty until the first start makes one).
 bool serviceEnabled(const IniFile& ini = IniFile::programSettings());
 int servicePort(const IniFile& ini = IniFile::programSettings());
 QByteArray serviceOrigins(const IniFile& ini = IniFile::programSettings());
 bool setServiceEnabled(bool on, QString* error = nullptr);
+QByteArray serviceToken(const IniFile& ini = IniFile::programSettings());
+bool setServiceToken(const QByteArray& token, QString* error = nullptr);
 }  // namespace DirectSettings

@@ -62,4 +62,5 @@ inline constexpr SettingKey BackupMdbPath{"BackupMdb", "mdb", T::String, 0, ""};
 inline constexpr SettingKey ServiceEnabled{"Service", "bEnabled", T::Bool, 0, ""};
 inline constexpr SettingKey ServicePort{"Service", "nPort", T::Int, 18900, ""};
 inline constexpr SettingKey ServiceOrigins{"Service", "Origins", T::String, 0, ""};
+inline constexpr SettingKey ServiceToken{"Service", "Token", T::String, 0, ""};
 }  // namespace SettingKeys

@@ -37,6 +37,9 @@ struct Arrivals {
 };
 
 // Ten clients on their own event loop, as browsers would be.
+// The service refuses clients without the token of the settings file.
+const char* const BenchToken = "0123456789abcdef0123456789abcdef";
+
 class Clients : public QObject {
 public:
     Clients(Arrivals* arrivals, quint16 port, int count) : m_arrivals(arrivals), m_port(port), m_count(count) {}
@@ -59,7 +62,7 @@ public:
                     m_arrivals->perCard.resize(n + 1);
                 m_arrivals->perCard[n].push_back(now);
             });
-            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_port)));
+            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2").arg(m_port).arg(QLatin1String(BenchToken))));
         }
     }
 
@@ -108,7 +111,7 @@ int main(int argc, char** argv)
     const quint16 port = freeLoopbackPort();
     QFile ini(home.filePath(QStringLiteral("FillInfo.ini")));
     ini.open(QIODevice::Append);
-    ini.write("\r\n[Service]\r\nbEnabled=1\r\nnPort=" + QByteArray::number(port) + "\r\n");
+    ini.write("\r\n[Service]\r\nbEnabled=1\r\nnPort=" + QByteArray::number(port) + "\r\nToken=" + BenchToken + "\r\n");
     ini.close();
     FakeDialogs dialogs;
 

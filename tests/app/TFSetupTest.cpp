@@ -1,8 +1,10 @@
 // The setup dialog, the baud-rate change through the reader and the about box.
+#include "DirectSettings.h"
 #include "FakeDialogs.h"
 #include "IniFile.h"
 #include "MainWindowLife.h"
 #include "ProgramFolder.h"
+#include "ServiceTokenDialog.h"
 #include "ScriptedReader.h"
 #include "TAboutBox.h"
 #include "TFComSet.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -40,6 +43,7 @@ private slots:
     void serviceSwitchWrittenAtOnce();
     void serviceSwitchRefusedWrite();
     void serviceBoxInFreeSpace();
+    void serviceTokenShownAndRenewed();
     void checkboxesReachTheRecordNotTheFile();
     void closingTakesOverBoxesAndTimes();
     void hideAndClearBoxesRestartTheirWait();
@@ -330,14 +334,45 @@ void TFSetupTest::serviceBoxInFreeSpace()
     m_setup->show();
     QCOMPARE(m_setup->size(), QSize(298, 233));
     QCheckBox* b = box("ServiceCheckBox");
-    QVERIFY(m_setup->rect().contains(b->geometry()));
-    QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(QString::number(b->sizeHint().width())));
-    for (QWidget* other : m_setup->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (other != b)
-            QVERIFY2(!other->geometry().intersects(b->geometry()), qPrintable(other->objectName()));
+    auto* token = m_setup->findChild<QPushButton*>(QStringLiteral("ServiceTokenButton"));
+    QVERIFY(token);
+    for (QWidget* w : {static_cast<QWidget*>(b), static_cast<QWidget*>(token)}) {
+        QVERIFY(m_setup->rect().contains(w->geometry()));
+        QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(QString::number(w->sizeHint().width())));
+        for (QWidget* other : m_setup->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other != w)
+                QVERIFY2(!other->geometry().intersects(w->geometry()), qPrintable(other->objectName()));
+        }
     }
     QVERIFY(b->toolTip().contains(QStringLiteral("下次启动")));
     m_setup->close();
+}
+
+void TFSetupTest::serviceTokenShownAndRenewed()
+{
+    // The first look makes the token and keeps it; renewing replaces it in the file at once.
+    QVERIFY(DirectSettings::serviceToken().isEmpty());
+    auto shown = [](ServiceTokenDialog& d) { return d.findChild<QLineEdit*>(QStringLiteral("TokenEdit"))->text(); };
+    QString first;
+    {
+        ServiceTokenDialog d;
+        first = shown(d);
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(first).hasMatch());
+        QCOMPARE(DirectSettings::serviceToken(), first.toLatin1());
+    }
+    ServiceTokenDialog d;
+    QCOMPARE(shown(d), first);
+    d.findChild<QPushButton*>(QStringLiteral("RenewButton"))->click();
+    QVERIFY(shown(d) != first);
+    QCOMPARE(DirectSettings::serviceToken(), shown(d).toLatin1());
+    // A refused write leaves the old token in force and says why.
+    const QString before = shown(d);
+    const QString path = ProgramFolder::file(QStringLiteral("FillInfo.ini"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    d.findChild<QPushButton*>(QStringLiteral("RenewButton"))->click();
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Unable to write to ") + path});
+    QCOMPARE(shown(d), before);
 }
 
 void TFSetupTest::checkboxesReachTheRecordNotTheFile()

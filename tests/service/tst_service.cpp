@@ -9,13 +9,21 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 const QByteArray Allowed = "http://127.0.0.1:8080, https://counter.example.org";
+const QByteArray Token = "0123456789abcdef0123456789abcdef";
 
 CardSnapshot residentCard()
 {
@@ -54,9 +62,10 @@ QByteArray rawExchange(quint16 port, const QByteArray& request, const QHostAddre
     return answer;
 }
 
-QByteArray upgradeRequest(quint16 port, const QByteArray& origin, const QByteArray& host = {})
+QByteArray upgradeRequest(quint16 port, const QByteArray& origin, const QByteArray& host = {},
+                          const QByteArray& extra = {}, const QByteArray& token = Token)
 {
-    QByteArray r = "GET / HTTP/1.1\r\nHost: " + (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) +
+    QByteArray r = "GET /?token=" + token + " HTTP/1.1\r\n" + extra + "Host: " + (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) +
                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
     if (!origin.isEmpty())
@@ -64,13 +73,30 @@ QByteArray upgradeRequest(quint16 port, const QByteArray& origin, const QByteArr
     return r + "\r\n";
 }
 
-QByteArray getRequest(quint16 port, const QByteArray& path, const QByteArray& origin, const QByteArray& host = {})
+QByteArray getRequest(quint16 port, const QByteArray& path, const QByteArray& origin, const QByteArray& host = {},
+                      const QByteArray& extra = {}, const QByteArray& token = Token)
 {
-    QByteArray r = "GET " + path + " HTTP/1.1\r\nHost: " +
+    const QByteArray target = token.isEmpty() ? path : path + (path.contains('?') ? "&" : "?") + "token=" + token;
+    QByteArray r = "GET " + target + " HTTP/1.1\r\n" + extra + "Host: " +
                    (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n";
     if (!origin.isEmpty())
         r += "Origin: " + origin + "\r\n";
     return r + "Connection: close\r\n\r\n";
+}
+
+qint64 residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+QUrl wsUrl(quint16 port, const QByteArray& token = Token)
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2").arg(port).arg(QString::fromLatin1(token)));
 }
 
 QByteArray statusLine(const QByteArray& answer)
@@ -103,6 +129,13 @@ private slots:
     void lastCardFollowsTheDisplay();
     void statusAnswers();
     void disconnectedClientIsForgotten();
+    void clearReachesClients();
+    void largeBodyRefusedAtOnce();
+    void connectionsCapped();
+    void httpClosesAfterItsAnswer();
+    void largeWebSocketMessageEndsTheClient();
+    void squattedPort_data();
+    void squattedPort();
 
 private:
     std::unique_ptr<CardService> m_service;
@@ -114,7 +147,7 @@ void ServiceTest::init()
     Clock::install(&m_clock);
     m_service = std::make_unique<CardService>();
     QString error;
-    QVERIFY2(m_service->start(0, Allowed, &error), qPrintable(error));
+    QVERIFY2(m_service->start(0, Allowed, Token, &error), qPrintable(error));
 }
 
 void ServiceTest::cleanup()
@@ -203,7 +236,7 @@ void ServiceTest::webSocketClientReceivesCardThenCheck()
     QWebSocket client(QStringLiteral("http://127.0.0.1:8080"));
     QSignalSpy received(&client, &QWebSocket::textMessageReceived);
     QSignalSpy counted(m_service.get(), &CardService::clientCountChanged);
-    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_service->port())));
+    client.open(wsUrl(m_service->port()));
     QTRY_COMPARE(m_service->clientCount(), 1);
 
     m_service->publishCard(residentCard());
@@ -253,38 +286,81 @@ void ServiceTest::foreignerCardMessageValidates()
 
 void ServiceTest::refused_data()
 {
-    QTest::addColumn<QByteArray>("kind");
-    QTest::addColumn<QByteArray>("origin");
-    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("request");  // the head, %PORT% for the service's port
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("upgrade from an allowed page") << QByteArray("ws") << QByteArray("http://127.0.0.1:8080")
-                                                  << QByteArray() << QByteArray("101");
-    QTest::newRow("upgrade from another page") << QByteArray("ws") << QByteArray("http://evil.net") << QByteArray()
+    const QByteArray page = "Origin: http://127.0.0.1:8080\r\n";
+    const QByteArray ws = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\n";
+    const QByteArray host = "Host: 127.0.0.1:%PORT%\r\n";
+    auto get = [&](const QByteArray& target, const QByteArray& headers) {
+        return "GET " + target + " HTTP/1.1\r\n" + host + headers + "\r\n";
+    };
+    const QByteArray t = "token=" + Token;
+    QTest::newRow("upgrade from an allowed page") << get("/?" + t, page + ws) << QByteArray("101");
+    QTest::newRow("upgrade from another page") << get("/?" + t, "Origin: http://evil.net\r\n" + ws)
                                                << QByteArray("403");
-    QTest::newRow("upgrade from a file page") << QByteArray("ws") << QByteArray("null") << QByteArray()
-                                              << QByteArray("403");
-    QTest::newRow("GET from another page") << QByteArray("http") << QByteArray("http://evil.net") << QByteArray()
-                                           << QByteArray("403");
-    QTest::newRow("GET under a re-pointed name") << QByteArray("http") << QByteArray() << QByteArray("evil.net:1")
-                                                 << QByteArray("403");
-    QTest::newRow("GET from an allowed page") << QByteArray("http") << QByteArray("https://counter.example.org")
-                                              << QByteArray() << QByteArray("204");
+    QTest::newRow("upgrade from a file page") << get("/?" + t, "Origin: null\r\n" + ws) << QByteArray("403");
+    QTest::newRow("upgrade without token") << get("/", page + ws) << QByteArray("401");
+    QTest::newRow("upgrade with a wrong token") << get("/?token=0123456789abcdef0123456789abcdee", page + ws)
+                                                << QByteArray("401");
+    QTest::newRow("upgrade by a local program") << get("/?" + t, ws) << QByteArray("101");
+    QTest::newRow("GET from another page") << get("/card?" + t, "Origin: http://evil.net\r\n") << QByteArray("403");
+    QTest::newRow("GET under a re-pointed name")
+        << QByteArray("GET /card?" + t + " HTTP/1.1\r\nHost: evil.net:1\r\n\r\n") << QByteArray("403");
+    QTest::newRow("GET from an allowed page") << get("/card?" + t, "Origin: https://counter.example.org\r\n")
+                                              << QByteArray("200");
+    QTest::newRow("GET with the token header") << get("/card", "X-Idvera-Token: " + Token + "\r\n") << QByteArray("200");
+    QTest::newRow("GET without token") << get("/card", {}) << QByteArray("401");
+    QTest::newRow("GET without token from an allowed page") << get("/card", page) << QByteArray("401");
+    QTest::newRow("GET with a wrong token") << get("/card?token=x", {}) << QByteArray("401");
+    QTest::newRow("GET with a wrong token header") << get("/card", "X-Idvera-Token: " + Token.left(31) + "\r\n")
+                                                   << QByteArray("401");
+    QTest::newRow("GET by a script tag") << get("/card?" + t, page + "Sec-Fetch-Mode: no-cors\r\n")
+                                         << QByteArray("403");
+    QTest::newRow("cross-site navigation")
+        << get("/card?" + t, "Sec-Fetch-Mode: navigate\r\nSec-Fetch-Site: cross-site\r\n") << QByteArray("403");
+    QTest::newRow("cross-site from an allowed page")
+        << get("/card?" + t, "Origin: https://counter.example.org\r\nSec-Fetch-Mode: cors\r\nSec-Fetch-Site: cross-site\r\n")
+        << QByteArray("200");
+    QTest::newRow("POST with a body") << QByteArray("POST /card?" + t + " HTTP/1.1\r\n" + host +
+                                                    "Content-Length: 10\r\n\r\n0123456789")
+                                      << QByteArray("413");
+    QTest::newRow("chunked body") << QByteArray("POST /card HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n")
+                                  << QByteArray("413");
+    QTest::newRow("POST without a body") << QByteArray("POST /card?" + t + " HTTP/1.1\r\n" + host +
+                                                       "Content-Length: 0\r\n\r\n")
+                                         << QByteArray("405");
+    QTest::newRow("two Host headers") << get("/card?" + t, "Host: evil.net\r\n") << QByteArray("400");
+    QTest::newRow("head too large") << get("/card?" + t, "X-Filler: " + QByteArray(9000, 'a') + "\r\n")
+                                    << QByteArray("431");
+    QTest::newRow("preflight from an allowed page")
+        << QByteArray("OPTIONS /card HTTP/1.1\r\n" + host + page + "Access-Control-Request-Method: GET\r\n"
+                      "Access-Control-Request-Headers: x-idvera-token\r\n\r\n")
+        << QByteArray("204");
+    QTest::newRow("preflight from another page")
+        << QByteArray("OPTIONS /card HTTP/1.1\r\n" + host + "Origin: http://evil.net\r\n\r\n") << QByteArray("403");
 }
 
 void ServiceTest::refused()
 {
-    QFETCH(QByteArray, kind);
-    QFETCH(QByteArray, origin);
-    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, request);
     QFETCH(QByteArray, expected);
     const quint16 port = m_service->port();
-    const QByteArray answer = rawExchange(port, kind == "ws" ? upgradeRequest(port, origin, host)
-                                                             : getRequest(port, "/card", origin, host));
-    QVERIFY2(statusLine(answer).contains(" " + expected), answer.constData());
-    if (expected == "403")
+    m_service->publishCard(residentCard());
+    const QByteArray answer = rawExchange(port, request.replace("%PORT%", QByteArray::number(port)));
+    QVERIFY2(statusLine(answer).contains(" " + expected + " "), answer.constData());
+    if (expected == "101")
+        return;
+    QVERIFY2(answer.contains("X-Content-Type-Options: nosniff"), answer.constData());
+    if (expected.startsWith('4')) {
+        // Nothing else: no card, no CORS grant.
         QCOMPARE(m_service->clientCount(), 0);
-    if (kind == "http" && expected != "403")
-        QVERIFY(answer.contains("Access-Control-Allow-Origin: " + origin));
+        QVERIFY2(!answer.contains("Access-Control-Allow-Origin"), answer.constData());
+        QVERIFY(!answer.contains(residentCard().cardNumber.toLatin1()));
+    } else if (request.contains("Origin: ")) {
+        const QByteArray origin = request.mid(request.indexOf("Origin: ") + 8).split('\r').first();
+        QVERIFY2(answer.contains("Access-Control-Allow-Origin: " + origin), answer.constData());
+    }
 }
 
 void ServiceTest::lastCardFollowsTheDisplay()
@@ -313,7 +389,7 @@ void ServiceTest::lastCardFollowsTheDisplay()
     // A follow-up after the clear has no card to join and is not sent.
     QWebSocket client;
     QSignalSpy received(&client, &QWebSocket::textMessageReceived);
-    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    client.open(wsUrl(port));
     QTRY_COMPARE(m_service->clientCount(), 1);
     m_service->publishCheck({});
     QTest::qWait(50);
@@ -335,11 +411,173 @@ void ServiceTest::statusAnswers()
 void ServiceTest::disconnectedClientIsForgotten()
 {
     auto client = std::make_unique<QWebSocket>();
-    client->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_service->port())));
+    client->open(wsUrl(m_service->port()));
     QTRY_COMPARE(m_service->clientCount(), 1);
     client->close();
     QTRY_COMPARE(m_service->clientCount(), 0);
+    QTRY_COMPARE(m_service->connectionCount(), 0);  // its place under the cap is free again
     m_service->publishCard(residentCard());  // nothing sent to a closed client
+}
+
+void ServiceTest::clearReachesClients()
+{
+    QWebSocket client(QStringLiteral("http://127.0.0.1:8080"));
+    QSignalSpy received(&client, &QWebSocket::textMessageReceived);
+    client.open(wsUrl(m_service->port()));
+    QTRY_COMPARE(m_service->clientCount(), 1);
+    m_service->publishCard(residentCard());
+    m_service->clearCard();
+    QTRY_COMPARE(received.size(), 2);
+    // And when the service stops, so that no page goes on showing the holder.
+    m_service->stop();
+    QTRY_COMPARE(received.size(), 3);
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    for (int i : {1, 2}) {
+        const QByteArray text = received[i][0].toString().toUtf8();
+        QCOMPARE(QJsonDocument::fromJson(text).object()[QStringLiteral("type")].toString(), QStringLiteral("clear"));
+        QString why;
+        QVERIFY2(validatesAgainstSchema({text}, &why), qPrintable(why));
+    }
+}
+
+void ServiceTest::largeBodyRefusedAtOnce()
+{
+    // A 256 MB POST from a foreign page, pushed as fast as the socket takes it for two seconds,
+    // through a plain descriptor so that this test's own buffers stay small.
+    const quint16 port = m_service->port();
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    const qint64 before = residentKb();
+    const QByteArray head = "POST /card?token=" + Token + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                            "\r\nOrigin: http://evil.example\r\nContent-Type: application/octet-stream\r\n"
+                            "Content-Length: 268435456\r\n\r\n";
+    QCOMPARE(::send(fd, head.constData(), head.size(), MSG_NOSIGNAL), head.size());
+    const QByteArray chunk(64 * 1024, 'x');
+    qint64 sent = 0;
+    QByteArray answer;
+    qint64 answeredAfterMs = -1;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000) {
+        const ssize_t n = ::send(fd, chunk.constData(), chunk.size(), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        char buffer[1024];
+        const ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
+        if (r > 0) {
+            answer.append(buffer, r);
+            if (answeredAfterMs < 0)
+                answeredAfterMs = t.elapsed();
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;  // the service closed the connection
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ::close(fd);
+    const qint64 after = residentKb();
+    qInfo("body bytes the system took: %lld; answered after %lld ms; resident %lld -> %lld kB", sent, answeredAfterMs,
+          before, after);
+    QVERIFY2(answer.startsWith("HTTP/1.1 413 "), answer.constData());
+    QVERIFY(answeredAfterMs >= 0 && answeredAfterMs < 1000);
+    QVERIFY2(after - before < 4 * 1024, qPrintable(QStringLiteral("%1 -> %2 kB").arg(before).arg(after)));
+    QVERIFY(sent < 64 * 1024 * 1024);  // the rest never left this side
+    QTRY_COMPARE(m_service->connectionCount(), 0);
+}
+
+void ServiceTest::connectionsCapped()
+{
+    // A page that is already connected keeps receiving while 200 clients hold half-sent heads.
+    QWebSocket page(QStringLiteral("http://127.0.0.1:8080"));
+    QSignalSpy received(&page, &QWebSocket::textMessageReceived);
+    page.open(wsUrl(m_service->port()));
+    QTRY_COMPARE(m_service->clientCount(), 1);
+
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 200; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, m_service->port());
+        s->write("GET /card?token=" + Token + " HTTP/1.1\r\nHost: 127.0.0.1\r\n");  // never ends
+        held.push_back(std::move(s));
+    }
+    QTest::qWait(500);
+    QCOMPARE(m_service->connectionCount(), CardService::MaxClients);
+    m_service->publishCard(residentCard());
+    QTRY_COMPARE(received.size(), 1);
+    // One more client past the cap waits unserved while the cap is full ...
+    const quint16 port = m_service->port();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    late.write(getRequest(port, "/status", {}));
+    QTest::qWait(300);
+    QCOMPARE(late.bytesAvailable(), 0);
+    // ... and is answered once the holders are gone.
+    held.clear();
+    QTRY_VERIFY(late.bytesAvailable() > 0 || late.waitForReadyRead(100));
+    QVERIFY(late.readAll().startsWith("HTTP/1.1 200 "));
+    QTRY_COMPARE(m_service->connectionCount(), 1);  // the page
+}
+
+void ServiceTest::httpClosesAfterItsAnswer()
+{
+    // A keep-alive request still gets its connection closed after the answer.
+    const quint16 port = m_service->port();
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(s.waitForConnected(2000));
+    s.write("GET /status?token=" + Token + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+            "\r\nConnection: keep-alive\r\n\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(s.state(), QAbstractSocket::UnconnectedState, 2000);
+    const QByteArray answer = s.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 200 ") && answer.contains("Connection: close"), answer.constData());
+    QTRY_COMPARE(m_service->connectionCount(), 0);
+}
+
+void ServiceTest::largeWebSocketMessageEndsTheClient()
+{
+    QWebSocket client;
+    client.open(wsUrl(m_service->port()));
+    QTRY_COMPARE(m_service->clientCount(), 1);
+    client.sendTextMessage(QString(CardService::MaxIncomingMessage - 100, QLatin1Char('a')));  // small: ignored
+    QTest::qWait(100);
+    QCOMPARE(m_service->clientCount(), 1);
+    client.sendTextMessage(QString(64 * 1024, QLatin1Char('a')));
+    QTRY_COMPARE(m_service->clientCount(), 0);
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(client.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+}
+
+void ServiceTest::squattedPort_data()
+{
+    QTest::addColumn<QHostAddress>("squatted");
+    QTest::newRow("127.0.0.1") << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("::1") << QHostAddress(QHostAddress::LocalHostIPv6);
+}
+
+void ServiceTest::squattedPort()
+{
+    QFETCH(QHostAddress, squatted);
+    m_service->stop();
+    QTcpServer squatter;
+    if (!squatter.listen(squatted, 0))
+        QSKIP("this machine has no such loopback address");
+    QString error;
+    bool inUse = false;
+    QVERIFY(!m_service->start(squatter.serverPort(), Allowed, Token, &error, &inUse));
+    QVERIFY2(inUse, qPrintable(error));
+    QVERIFY(!m_service->isRunning());
+    // Nothing of the service stays bound on the other address either.
+    QTcpServer other;
+    const QHostAddress otherAddress = squatted == QHostAddress(QHostAddress::LocalHost)
+                                          ? QHostAddress(QHostAddress::LocalHostIPv6)
+                                          : QHostAddress(QHostAddress::LocalHost);
+    if (!other.listen(otherAddress, squatter.serverPort()))
+        QVERIFY2(other.serverError() != QAbstractSocket::AddressInUseError, "the other address stayed bound");
 }
 
 QTEST_GUILESS_MAIN(ServiceTest)

@@ -5,6 +5,7 @@
 #include "CardFile.h"
 #include "Clock.h"
 #include "FakeDialogs.h"
+#include "DirectSettings.h"
 #include "FingerTable.h"
 #include "IniFile.h"
 #include "MainWindowLife.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -64,6 +66,8 @@ private slots:
 
     void clientSeesReadCheckAndClear();
     void offUnlessSwitchedOn();
+    void readsGoOnUnderAttack();
+    void squattedPortIsShown();
 
 private:
     struct Answer {
@@ -92,6 +96,7 @@ private:
     ScriptedScanner* m_scanner = nullptr;
     CardFile::Contents m_card;
     quint16 m_port = 0;
+    QByteArray m_token;  // the one the program made at its first start
     QNetworkAccessManager m_net;
 };
 
@@ -162,6 +167,8 @@ void ServiceWiringTest::startProgram(bool serviceOn)
     m_form->timer()->stop();
     QVERIFY(m_form->ReadingActive);
     QVERIFY(m_form->FingerprintCompareSupported);
+    m_token = DirectSettings::serviceToken();
+    QCOMPARE(m_token.size(), 32);
 }
 
 ServiceWiringTest::Answer ServiceWiringTest::get(const QString& path, const QByteArray& origin)
@@ -169,6 +176,7 @@ ServiceWiringTest::Answer ServiceWiringTest::get(const QString& path, const QByt
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)));
     if (!origin.isEmpty())
         request.setRawHeader("Origin", origin);
+    request.setRawHeader("X-Idvera-Token", m_token);
     std::unique_ptr<QNetworkReply> reply(m_net.get(request));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     if (!reply->isFinished() && !finished.wait(5000))
@@ -182,7 +190,7 @@ void ServiceWiringTest::clientSeesReadCheckAndClear()
     QWebSocket client(QString::fromLatin1(CounterOrigin));
     client.setProxy(QNetworkProxy::NoProxy);
     QSignalSpy received(&client, &QWebSocket::textMessageReceived);
-    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_port)));
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2").arg(m_port).arg(QString::fromLatin1(m_token))));
     QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(get(QStringLiteral("/card")).status, 204);
     const QJsonObject status = json(get(QStringLiteral("/status")).body);
@@ -265,8 +273,15 @@ void ServiceWiringTest::clientSeesReadCheckAndClear()
     tick();
     QVERIFY(m_form->shownText("esName").isEmpty());
     QCOMPARE(get(QStringLiteral("/card"), CounterOrigin).status, 204);
-    QCOMPARE(received.size(), 2);
+    // ... and tells the page to stop showing the holder.
+    QTRY_COMPARE(received.size(), 3);
+    QCOMPARE(json(received[2][0].toString().toUtf8())[QStringLiteral("type")].toString(), QStringLiteral("clear"));
     QVERIFY(m_dialogs->shown.isEmpty());
+    // A token the program did not make gets nothing.
+    const QByteArray kept = m_token;
+    m_token = "0123456789abcdef0123456789abcdef";
+    QCOMPARE(get(QStringLiteral("/status")).status, 401);
+    m_token = kept;
 }
 
 void ServiceWiringTest::offUnlessSwitchedOn()
@@ -277,6 +292,72 @@ void ServiceWiringTest::offUnlessSwitchedOn()
     s.connectToHost(QHostAddress::LocalHost, m_port);
     QVERIFY(!s.waitForConnected(2000));
     QCOMPARE(s.error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+void ServiceWiringTest::readsGoOnUnderAttack()
+{
+    startProgram(true);
+    QWebSocket client(QString::fromLatin1(CounterOrigin));
+    client.setProxy(QNetworkProxy::NoProxy);
+    QSignalSpy received(&client, &QWebSocket::textMessageReceived);
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2").arg(m_port).arg(QString::fromLatin1(m_token))));
+    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+
+    // 200 local clients hold half-sent requests, as many as the descriptor limit once allowed.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 200; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->setProxy(QNetworkProxy::NoProxy);
+        s->connectToHost(QHostAddress::LocalHost, m_port);
+        s->write("POST /card HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
+        held.push_back(std::move(s));
+    }
+    QTest::qWait(300);
+    // The read and its follow-up, with the event loop turning between the ticks as in the program.
+    m_reader->queue(ScriptedReader::StartFindIdCard, 159);
+    tick();
+    QTRY_COMPARE(received.size(), 1);
+    const QString number = json(received[0][0].toString().toUtf8())[QStringLiteral("fields")][QStringLiteral("cardNumber")].toString();
+    QVERIFY(!number.isEmpty());
+    m_clock->advanceMs(7000);
+    m_scanner->sensor << ScriptedScanner::Sensor{FingerprintScanner::Ok, 24}
+                      << ScriptedScanner::Sensor{FingerprintScanner::NoFinger}
+                      << ScriptedScanner::Sensor{FingerprintScanner::Ok, 21};
+    QTest::qWait(100);
+    tick();
+    QTRY_COMPARE(received.size(), 2);
+    QCOMPARE(json(received[1][0].toString().toUtf8())[QStringLiteral("stored")], QJsonValue(true));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(m_home->filePath(QStringLiteral("qlid.mdb")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM CardTime WHERE IDCardNum = ?"));
+        q.addBindValue(number);
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    held.clear();
+}
+
+void ServiceWiringTest::squattedPortIsShown()
+{
+    // Another local program took the port first: pages would talk to it.
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, m_port));
+    startProgram(true);
+    const QString notice = QStringLiteral("本地卡片服务未启动：端口被占用");
+    QVERIFY2(m_form->statusText().startsWith(notice), qPrintable(m_form->statusText()));
+    // It outlasts the reading's own status texts ...
+    tick();
+    tick();
+    QVERIFY2(m_form->statusText().startsWith(notice), qPrintable(m_form->statusText()));
+    // ... and the tray icon names it too.
+    auto* tray = m_form->findChild<QSystemTrayIcon*>(QStringLiteral("TrayIcon"));
+    QVERIFY(tray);
+    QTRY_VERIFY2(tray->toolTip().contains(notice), qPrintable(tray->toolTip()));
 }
 
 QTEST_MAIN(ServiceWiringTest)
