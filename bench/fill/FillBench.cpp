@@ -132,9 +132,9 @@ int main(int argc, char** argv)
     // thread still waits on the last call gives up the same way).
     ::kill(pid_t(gtk.processId()), SIGSTOP);
     const int stoppedRuns = 5;
-    std::printf("GTK 3 stopped, FillTargets (bound %d ms): %.0f ms, failed program \"%s\"\n",
-                TargetFiller::FillBoundMs,
-                msPerRun(stoppedRuns, [&] { filled = gtkFiller.FillTargets(CardKind::Resident, card); }),
+    const double stoppedMs = msPerRun(stoppedRuns, [&] { filled = gtkFiller.FillTargets(CardKind::Resident, card); });
+    std::printf("GTK 3 stopped, FillTargets (bound %d ms): %.0f ms, %d filled, reported \"%s\"\n",
+                TargetFiller::FillBoundMs, stoppedMs, filled,
                 Gbk::toUnicode(gtkFiller.unanswered()).toUtf8().constData());
     std::printf("GTK 3 stopped, FillOneTarget:       %.0f ms\n",
                 msPerRun(stoppedRuns, [&] { gtkFiller.FillOneTarget(1, card.esName); }));
