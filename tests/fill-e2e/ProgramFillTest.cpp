@@ -93,8 +93,11 @@ private slots:
     void residentForeignerAndNewAddressFilledAndStored();
     void stoppedTargetCostsOneBoundAndCardIsStored();
     void targetClosedAndOpenedAgain();
+    void qtApplicationRecorded();
 
 private:
+    // Drags the marker of a slot to a point and answers the confirmation box; its text.
+    QString dropMarker(int slot, QPoint to, const QString& shot);
     QProcessEnvironment environment() const;
     void startTarget();
     QStringList targetBoxes();
@@ -288,40 +291,10 @@ void ProgramFillTest::recordThreeTargetsWithConfirmation()
 
     const QPoint target = windowOrigin(visibleWindows(TargetTitle).value(0));
     for (int slot : {1, 6, 10}) {
-        const ShownWidget marker = find(Title, QStringLiteral("label"), QString::number(slot));
-        QVERIFY2(!marker.screenBox.isNull(), qPrintable(QStringLiteral("marker %1 not shown").arg(slot)));
-        const QPoint from = marker.screenBox.center();
-        const QPoint to = target + FirstBox + QPoint(40, BoxStep * (slot - 1) + 10);
-        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        const QPoint half = (from + to) / 2;
-        xdotool({QStringLiteral("mousemove"), QString::number(half.x()), QString::number(half.y())});
-        xdotool({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-        QTest::qWait(200);
-        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(BoxCaption).size(), 1, 10000);
-        QTest::qWait(300);
-        shoot(QStringLiteral("slot%1-confirmation.png").arg(slot));
-        QTRY_VERIFY_WITH_TIMEOUT(!screen(BoxCaption).isEmpty(), 10000);
-        ShownWidget ok;
-        QString message;
-        QStringList seen;
-        for (const ShownWidget& w : screen(BoxCaption)) {
-            seen.append(w.role + QLatin1Char('=') + w.name);
-            if (w.name.startsWith(QStringLiteral("程序：")))
-                message = w.name;
-            if (w.role == QLatin1String("push button") && w.showing)
-                ok = w;
-        }
-        // The one button of the box; its text is Qt's own ("OK" until Qt's Chinese texts are loaded).
-        QVERIFY2(ok.name == QStringLiteral("确定") || ok.name == QStringLiteral("OK"), qPrintable(seen.join(QLatin1Char('|'))));
-        QVERIFY2(message.startsWith(QStringLiteral("程序：") + TargetTitle + QStringLiteral("\n类  ：GTK text")) ||
-                     message.startsWith(QStringLiteral("程序：") + TargetTitle + QStringLiteral("\r\n类  ：GTK text")),
+        const QString message = dropMarker(slot, target + FirstBox + QPoint(40, BoxStep * (slot - 1) + 10),
+                                           QStringLiteral("slot%1-confirmation.png").arg(slot));
+        QVERIFY2(message.startsWith(QStringLiteral("程序：") + TargetTitle + QStringLiteral("\r\n类  ：GTK text\r\n状态：OK\r\n坐标：")),
                  qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("状态：OK")), qPrintable(message));
-        click(ok.screenBox.center());
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(BoxCaption).size(), 0, 10000);
     }
 
     // Still answering: the mode switches back on a click and the targets are saved.
@@ -345,6 +318,46 @@ void ProgramFillTest::recordThreeTargetsWithConfirmation()
         QCOMPARE(t.Y - first.Y, BoxStep * (slot - 1));
     }
     QVERIFY(!saved.Targets[1].CanFill);
+}
+
+QString ProgramFillTest::dropMarker(int slot, QPoint to, const QString& shot)
+{
+    const ShownWidget marker = find(Title, QStringLiteral("label"), QString::number(slot));
+    if (marker.screenBox.isNull())
+        return QStringLiteral("marker %1 not shown").arg(slot);
+    const QPoint from = marker.screenBox.center();
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    const QPoint half = (from + to) / 2;
+    xdotool({QStringLiteral("mousemove"), QString::number(half.x()), QString::number(half.y())});
+    xdotool({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+    QTest::qWait(200);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+
+    if (!QTest::qWaitFor([] { return visibleWindows(BoxCaption).size() == 1; }, 10000))
+        return QStringLiteral("no confirmation box");
+    QTest::qWait(300);
+    shoot(shot);
+    if (!QTest::qWaitFor([this] { return !screen(BoxCaption).isEmpty(); }, 10000))
+        return QStringLiteral("the confirmation box is not on the accessibility bus");
+    ShownWidget ok;
+    QString message;
+    QStringList seen;
+    for (const ShownWidget& w : screen(BoxCaption)) {
+        seen.append(w.role + QLatin1Char('=') + w.name);
+        if (w.name.startsWith(QStringLiteral("程序：")))
+            message = w.name;
+        if (w.role == QLatin1String("push button") && w.showing)
+            ok = w;
+    }
+    // The one button of the box; its text is Qt's own ("OK" until Qt's Chinese texts are loaded).
+    if (ok.name != QStringLiteral("确定") && ok.name != QStringLiteral("OK"))
+        return QStringLiteral("no button on the box: ") + seen.join(QLatin1Char('|'));
+    click(ok.screenBox.center());
+    // Answered: the box goes and the program takes the next drop.
+    if (!QTest::qWaitFor([] { return visibleWindows(BoxCaption).isEmpty(); }, 10000))
+        return QStringLiteral("the box stayed after its button was clicked");
+    return message;
 }
 
 void ProgramFillTest::residentForeignerAndNewAddressFilledAndStored()
@@ -421,6 +434,45 @@ void ProgramFillTest::targetClosedAndOpenedAgain()
                               qPrintable(boxes.join(QLatin1Char('|'))), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("citizen"), again.number), 1, 10000);
     QCOMPARE(m_program.state(), QProcess::Running);
+}
+
+// The Qt target application, recorded the same way: the class tells the toolkit apart.
+void ProgramFillTest::qtApplicationRecorded()
+{
+    QProcess qt;
+    qt.setProcessEnvironment(environment());
+    qt.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qt.start(QStringLiteral(FILL_TARGET_APP), {});
+    QVERIFY(qt.waitForStarted());
+    const QString qtTitle = QStringLiteral("柜台业务系统");
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(qtTitle).size(), 1, 10000);
+    // In front of the program's window. The drop goes where Qt says its first box is: under a
+    // window manager Qt 6.4 places its hit test some pixels away from what the screen shows.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), visibleWindows(qtTitle).value(0)});
+    QPoint nameBox;
+    QTRY_VERIFY_WITH_TIMEOUT(!(nameBox = [&] {
+                                  for (const ShownWidget& w : AccessibleScreen::widgets(qt.processId(), qtTitle)) {
+                                      if (w.role == QLatin1String("text"))
+                                          return w.screenBox.center();
+                                  }
+                                  return QPoint();
+                              }()).isNull(),
+                             10000);
+    click(find(Title, QStringLiteral("push button"), QStringLiteral("设置目标")).screenBox.center());
+    QTRY_VERIFY_WITH_TIMEOUT(!find(Title, QStringLiteral("label"), QStringLiteral("2")).screenBox.isNull(), 10000);
+    const QString message = dropMarker(2, nameBox, QStringLiteral("qt-confirmation.png"));
+    QVERIFY2(message.startsWith(QStringLiteral("程序：") + qtTitle + QStringLiteral("\r\n类  ：Qt text")), qPrintable(message));
+    click(find(Title, QStringLiteral("push button"), QStringLiteral("保存设置")).screenBox.center());
+    QTRY_VERIFY_WITH_TIMEOUT(!find(Title, QStringLiteral("push button"), QStringLiteral("设置目标")).screenBox.isNull(), 10000);
+    FillComponent saved;
+    ProgramFolder::setPath(m_home.path());
+    QVERIFY(LoadSettings(saved));
+    ProgramFolder::setPath({});
+    QCOMPARE(Gbk::toUnicode(saved.Targets[1].ProgramName), qtTitle);
+    QVERIFY(saved.Targets[1].ClassName.startsWith("Qt text"));
+    qt.write("quit\n");
+    if (!qt.waitForFinished(5000))
+        qt.kill();
 }
 
 QTEST_MAIN(ProgramFillTest)
