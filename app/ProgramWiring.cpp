@@ -135,18 +135,36 @@ void wireTargetFill(TForm1& form, ProgramRooms& rooms)
             RunGuarded([&] { rooms.recorder->S1MouseUp(name, screenPos); });
         });
     }
+    // A target application that did not answer is named on the status line. After a read the line
+    // tells the read's outcome first; the failure follows once the follow-up (and the card's
+    // storing) is done.
+    auto failure = [&rooms]() -> QString {
+        const QByteArray program = rooms.filler->unanswered();
+        return program.isEmpty() ? QString() : QStringLiteral("填充失败：") + Gbk::toUnicode(program);
+    };
+    auto pendingFailure = std::make_shared<QString>();
     auto* fill = form.findChild<QPushButton*>(QStringLiteral("SpeedButton7"));
-    QObject::connect(fill, &QPushButton::clicked, &form, [&form, &rooms] {
+    QObject::connect(fill, &QPushButton::clicked, &form, [&form, &rooms, failure] {
         const CardKind kind = form.readCycle().lastWasForeigner() ? CardKind::Foreigner : CardKind::Resident;
         RunGuarded([&] { rooms.filler->SpeedButton7Click(kind, fillSources(form)); });
+        if (const QString text = failure(); !text.isEmpty())
+            form.setStatus(text);
     });
     // The read cycle decided already: AutoFill on, and a resident card not faulty.
-    form.hooks.fillTargets = [&form, &rooms](bool foreignerCard) {
+    form.hooks.fillTargets = [&form, &rooms, failure, pendingFailure](bool foreignerCard) {
         rooms.filler->FillTargets(foreignerCard ? CardKind::Foreigner : CardKind::Resident, fillSources(form));
+        *pendingFailure = failure();
     };
-    form.hooks.fillNewAddress = [&form, &rooms] {
+    form.hooks.fillNewAddress = [&form, &rooms, failure, pendingFailure] {
         rooms.filler->afterNewAddress(Gbk::fromUnicode(form.shownText("esNewAddr")));
+        if (const QString text = failure(); !text.isEmpty())
+            *pendingFailure = text;
     };
+    QObject::connect(&form, &TForm1::followUpDone, &form, [&form, pendingFailure] {
+        if (!pendingFailure->isEmpty())
+            form.setStatus(*pendingFailure);
+        pendingFailure->clear();
+    });
 }
 
 // The local card service for browser counter software, when the settings switch it on. It lives

@@ -1,13 +1,15 @@
 #include "AtspiWindowSystem.h"
 
-#include "AtspiCalls.h"
 #include "Gbk.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QMap>
 
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
 #include <unistd.h>
 
 namespace {
@@ -15,16 +17,44 @@ namespace {
 // old ones just miss).
 constexpr int HandleLimit = 4096;
 constexpr int DepthLimit = 64;
+
+const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString ComponentInterface = QStringLiteral("org.a11y.atspi.Component");
+const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString NullPath = QStringLiteral("/org/a11y/atspi/null");
+const QString ConnectionName = QStringLiteral("idvera-accessibility-bus");
+
+AtspiWindowSystem::Ref refFrom(const QVariant& value)
+{
+    AtspiWindowSystem::Ref ref;
+    if (value.userType() != qMetaTypeId<QDBusArgument>())
+        return ref;
+    const auto arg = value.value<QDBusArgument>();
+    if (arg.currentType() != QDBusArgument::StructureType)
+        return ref;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> ref.service >> path;
+    arg.endStructure();
+    ref.path = path.path();
+    return ref;
+}
+
+template <typename T> T cast(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        return qdbus_cast<T>(value.value<QDBusArgument>());
+    return value.value<T>();
+}
 } // namespace
 
-using namespace AtspiCalls;
+bool AtspiWindowSystem::Ref::isNull() const
+{
+    return service.isEmpty() || path.isEmpty() || path == NullPath;
+}
 
 AtspiWindowSystem::AtspiWindowSystem() = default;
-
-AtspiWindowSystem::~AtspiWindowSystem()
-{
-    releaseAll();
-}
+AtspiWindowSystem::~AtspiWindowSystem() = default;
 
 bool AtspiWindowSystem::enableSessionAccessibility(QString* error)
 {
@@ -51,125 +81,173 @@ void AtspiWindowSystem::prepare()
 {
     if (m_state != State::Unknown)
         return;
-    // Without a session bus there is no accessibility bus either; never let the bus library try to
-    // launch one of its own.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        m_state = State::Unavailable;
+    m_state = State::Unavailable;
+    // Without a session bus there is no accessibility bus either.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
         return;
-    }
     // A failure here leaves the applications that are already on the bus reachable: go on.
     enableSessionAccessibility();
-    // The bus library connects once per process and answers "already done" to any later try, even
-    // after a failed first one: remember how that first try went.
-    static const bool connected = [] {
-        atspi_set_timeout(CallTimeoutMs, CallTimeoutMs);
-        const int rc = atspi_init(); // 1: another part of the process connected it before
-        return rc == 0 || rc == 1;
-    }();
-    m_state = connected ? State::Ready : State::Unavailable;
+    QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+    if (address.isEmpty()) {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+            QDBus::Block, CallTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return;
+        address = reply.arguments().constFirst().toString();
+    }
+    // One connection for the process, shared by every instance; it lives until the process ends.
+    if (QDBusConnection::connectToBus(address, ConnectionName).isConnected())
+        m_state = State::Ready;
 }
 
-WindowId AtspiWindowSystem::idOf(AtspiAccessible* a)
+void AtspiWindowSystem::setDeadline(QDeadlineTimer deadline)
 {
-    if (!a)
-        return 0;
-    if (const auto it = m_ids.constFind(a); it != m_ids.cend()) {
-        g_object_unref(a); // the table already holds a reference
-        return it.value();
+    m_deadline = deadline;
+    if (!deadline.isForever())
+        m_timedOut = false;
+}
+
+QList<QVariant> AtspiWindowSystem::call(const Ref& object, const QString& interface, const QString& method,
+                                        const QList<QVariant>& args)
+{
+    prepare();
+    if (m_state != State::Ready || object.isNull())
+        return {};
+    int wait = CallTimeoutMs;
+    if (!m_deadline.isForever()) {
+        const qint64 left = m_deadline.remainingTime();
+        if (left <= 0) {
+            m_timedOut = true;
+            return {};
+        }
+        wait = int(qMin<qint64>(left, CallTimeoutMs));
     }
+    QDBusMessage message = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
+    message.setArguments(args);
+    // Blocks without running the event loop; the connection is served on the D-Bus library's thread.
+    const QDBusMessage reply = QDBusConnection(ConnectionName).call(message, QDBus::Block, wait);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return reply.arguments();
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.TimedOut"))
+        m_timedOut = true;
+    return {};
+}
+
+QVariant AtspiWindowSystem::property(const Ref& object, const QString& interface, const QString& name)
+{
+    const QList<QVariant> reply =
+        call(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+    return reply.isEmpty() ? QVariant() : reply.constFirst().value<QDBusVariant>().variant();
+}
+
+AtspiWindowSystem::Ref AtspiWindowSystem::refCall(const Ref& object, const QString& interface, const QString& method,
+                                                  const QList<QVariant>& args)
+{
+    const QList<QVariant> reply = call(object, interface, method, args);
+    return reply.isEmpty() ? Ref() : refFrom(reply.constFirst());
+}
+
+int AtspiWindowSystem::childCount(const Ref& object)
+{
+    return property(object, AccessibleInterface, QStringLiteral("ChildCount")).toInt();
+}
+
+AtspiWindowSystem::Ref AtspiWindowSystem::childAt(const Ref& object, int index)
+{
+    return refCall(object, AccessibleInterface, QStringLiteral("GetChildAtIndex"), {index});
+}
+
+quint64 AtspiWindowSystem::states(const Ref& object)
+{
+    const QList<QVariant> reply = call(object, AccessibleInterface, QStringLiteral("GetState"));
+    if (reply.isEmpty())
+        return 0;
+    const auto words = cast<QList<uint>>(reply.constFirst());
+    return words.size() < 2 ? 0 : quint64(words[0]) | quint64(words[1]) << 32;
+}
+
+QRect AtspiWindowSystem::extents(const Ref& object)
+{
+    const QList<QVariant> reply =
+        call(object, ComponentInterface, QStringLiteral("GetExtents"), {uint(ATSPI_COORD_TYPE_SCREEN)});
+    if (reply.isEmpty() || reply.constFirst().userType() != qMetaTypeId<QDBusArgument>())
+        return {};
+    const auto arg = reply.constFirst().value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    arg.beginStructure();
+    arg >> x >> y >> width >> height;
+    arg.endStructure();
+    return width > 0 && height > 0 ? QRect(x, y, width, height) : QRect();
+}
+
+WindowId AtspiWindowSystem::idOf(const Ref& object)
+{
+    if (object.isNull())
+        return 0;
+    const QString key = object.service + QLatin1Char('\n') + object.path;
+    if (const auto it = m_ids.constFind(key); it != m_ids.cend())
+        return it.value();
     const WindowId id = m_nextId++;
-    m_accessibles.insert(id, a);
-    m_ids.insert(a, id);
+    m_refs.insert(id, object);
+    m_ids.insert(key, id);
     return id;
 }
 
-AtspiAccessible* AtspiWindowSystem::accessible(WindowId window) const
-{
-    return m_accessibles.value(window, nullptr);
-}
-
-void AtspiWindowSystem::releaseAll()
-{
-    for (AtspiAccessible* a : std::as_const(m_accessibles))
-        g_object_unref(a);
-    m_accessibles.clear();
-    m_ids.clear();
-}
-
-// visit(AtspiAccessible* topLevel) -> bool (true: stop). A visitor that keeps the object takes a
-// reference of its own.
+// visit(const Ref& topLevel) -> bool (true: stop).
 template <typename Visit> void AtspiWindowSystem::forEachTopLevel(Visit visit)
 {
     // Every search starts a new look at the desktop: the handles of earlier ones may go then, never
     // in the middle of reading one window and its parents.
-    if (m_accessibles.size() >= HandleLimit)
-        releaseAll();
-    prepare();
-    if (m_state != State::Ready)
-        return;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return;
-    const guint ownPid = static_cast<guint>(getpid());
-    GError* error = nullptr;
-    const int apps = atspi_accessible_get_child_count(desktop, &error);
-    bool stop = failed(error);
-    for (int i = 0; !stop && i < apps; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        if (failed(error) || !app)
-            continue;
-        const guint pid = atspi_accessible_get_process_id(app, &error);
-        if (failed(error) || pid == ownPid) {
-            g_object_unref(app);
-            continue;
-        }
-        // Nothing here listens for change events: read every answer fresh from the application.
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        const int windows = atspi_accessible_get_child_count(app, &error);
-        for (int j = 0; !failed(error) && !stop && j < windows; ++j) {
-            AtspiAccessible* top = atspi_accessible_get_child_at_index(app, j, &error);
-            if (failed(error) || !top)
-                continue;
-            stop = visit(top);
-            g_object_unref(top);
-        }
-        g_object_unref(app);
+    if (m_refs.size() >= HandleLimit) {
+        m_refs.clear();
+        m_ids.clear();
     }
-    g_object_unref(desktop);
+    const Ref desktop{QStringLiteral("org.a11y.atspi.Registry"), RootPath};
+    const Ref busDaemon{QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")};
+    const uint ownPid = uint(getpid());
+    const int apps = childCount(desktop);
+    for (int i = 0; i < apps; ++i) {
+        const Ref app = childAt(desktop, i);
+        if (app.isNull())
+            continue;
+        const QList<QVariant> pid = call(busDaemon, QStringLiteral("org.freedesktop.DBus"),
+                                         QStringLiteral("GetConnectionUnixProcessID"), {app.service});
+        if (pid.isEmpty() || pid.constFirst().toUInt() == ownPid)
+            continue;
+        const int windows = childCount(app);
+        for (int j = 0; j < windows; ++j) {
+            const Ref top = childAt(app, j);
+            if (!top.isNull() && visit(top))
+                return;
+        }
+    }
 }
 
 WindowId AtspiWindowSystem::windowAt(QPoint p)
 {
     // Top-level windows carry no stacking order on the bus: the active one wins, otherwise the
     // last one listed that covers the point.
-    AtspiAccessible* best = nullptr;
-    forEachTopLevel([&](AtspiAccessible* top) {
-        if (!hasState(top, ATSPI_STATE_SHOWING) || !screenExtents(top).contains(p))
+    Ref best;
+    forEachTopLevel([&](const Ref& top) {
+        const quint64 state = states(top);
+        if (!(state & (quint64(1) << ATSPI_STATE_SHOWING)) || !extents(top).contains(p))
             return false;
-        if (best)
-            g_object_unref(best);
-        best = static_cast<AtspiAccessible*>(g_object_ref(top));
-        return hasState(top, ATSPI_STATE_ACTIVE);
+        best = top;
+        return (state & (quint64(1) << ATSPI_STATE_ACTIVE)) != 0;
     });
-    if (!best)
+    if (best.isNull())
         return 0;
-
-    AtspiAccessible* current = best;
+    Ref current = best;
     for (int depth = 0; depth < DepthLimit; ++depth) {
-        AtspiComponent* component = atspi_accessible_get_component_iface(current);
-        if (!component)
+        const Ref child = refCall(current, ComponentInterface, QStringLiteral("GetAccessibleAtPoint"),
+                                  {p.x(), p.y(), uint(ATSPI_COORD_TYPE_SCREEN)});
+        if (child.isNull() || child == current)
             break;
-        GError* error = nullptr;
-        AtspiAccessible* child =
-            atspi_component_get_accessible_at_point(component, p.x(), p.y(), ATSPI_COORD_TYPE_SCREEN, &error);
-        g_object_unref(component);
-        if (failed(error) || !child)
-            break;
-        if (child == current) {
-            g_object_unref(child);
-            break;
-        }
-        g_object_unref(current);
         current = child;
     }
     return idOf(current);
@@ -177,67 +255,62 @@ WindowId AtspiWindowSystem::windowAt(QPoint p)
 
 QByteArray AtspiWindowSystem::className(WindowId window)
 {
-    AtspiAccessible* a = accessible(window);
-    if (!a)
+    const Ref a = ref(window);
+    const QList<QVariant> role = call(a, AccessibleInterface, QStringLiteral("GetRoleName"));
+    if (role.isEmpty())
         return {};
-    GError* error = nullptr;
-    QString name = takeUtf8(atspi_accessible_get_role_name(a, &error));
-    if (failed(error))
-        return {};
+    // The toolkit first, so that an operator tells a GTK box from a Qt one ("GTK text", "Qt text").
+    QString toolkit = property(Ref{a.service, RootPath}, QStringLiteral("org.a11y.atspi.Application"),
+                               QStringLiteral("ToolkitName"))
+                          .toString();
+    if (toolkit == QLatin1String("gtk"))
+        toolkit = QStringLiteral("GTK"); // as the operator knows it
+    QString name = toolkit.isEmpty() ? role.constFirst().toString() : toolkit + QLatin1Char(' ') + role.constFirst().toString();
     // Toolkits that tell their own class of the object add it after the role.
-    if (GHashTable* attributes = atspi_accessible_get_attributes(a, &error)) {
-        if (const auto* cls = static_cast<const gchar*>(g_hash_table_lookup(attributes, "class")))
-            name += QLatin1Char(':') + QString::fromUtf8(cls);
-        g_hash_table_unref(attributes);
+    const QList<QVariant> attributes = call(a, AccessibleInterface, QStringLiteral("GetAttributes"));
+    if (!attributes.isEmpty()) {
+        const auto map = cast<QMap<QString, QString>>(attributes.constFirst());
+        if (const QString cls = map.value(QStringLiteral("class")); !cls.isEmpty())
+            name += QLatin1Char(':') + cls;
     }
-    failed(error);
     return Gbk::fromUnicode(name);
 }
 
 WindowId AtspiWindowSystem::parent(WindowId window)
 {
-    AtspiAccessible* a = accessible(window);
-    if (!a)
+    const Ref p = refFrom(property(ref(window), AccessibleInterface, QStringLiteral("Parent")));
+    if (p.isNull())
         return 0;
-    GError* error = nullptr;
-    AtspiAccessible* p = atspi_accessible_get_parent(a, &error);
-    if (failed(error) || !p)
-        return 0;
-    const AtspiRole role = atspi_accessible_get_role(p, &error);
+    const QList<QVariant> role = call(p, AccessibleInterface, QStringLiteral("GetRole"));
     // The application (and the desktop above it) are not windows: a child of one is top-level.
-    if (failed(error) || role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_DESKTOP_FRAME) {
-        g_object_unref(p);
+    if (role.isEmpty())
         return 0;
-    }
+    const uint r = role.constFirst().toUInt();
+    if (r == ATSPI_ROLE_APPLICATION || r == ATSPI_ROLE_DESKTOP_FRAME)
+        return 0;
     return idOf(p);
 }
 
 QByteArray AtspiWindowSystem::title(WindowId window)
 {
-    AtspiAccessible* a = accessible(window);
-    if (!a)
-        return {};
-    GError* error = nullptr;
-    const QString name = takeUtf8(atspi_accessible_get_name(a, &error));
-    return failed(error) ? QByteArray() : Gbk::fromUnicode(name);
+    const QVariant name = property(ref(window), AccessibleInterface, QStringLiteral("Name"));
+    return name.isValid() ? Gbk::fromUnicode(name.toString()) : QByteArray();
 }
 
 QRect AtspiWindowSystem::windowRect(WindowId window)
 {
-    AtspiAccessible* a = accessible(window);
-    return a ? screenExtents(a) : QRect();
+    return extents(ref(window));
 }
 
 WindowId AtspiWindowSystem::findTopLevel(const QByteArray& title)
 {
     const QString wanted = Gbk::toUnicode(title);
-    AtspiAccessible* found = nullptr;
-    forEachTopLevel([&](AtspiAccessible* top) {
-        GError* error = nullptr;
-        const QString name = takeUtf8(atspi_accessible_get_name(top, &error));
-        if (failed(error) || name.compare(wanted, Qt::CaseInsensitive) != 0)
+    Ref found;
+    forEachTopLevel([&](const Ref& top) {
+        const QVariant name = property(top, AccessibleInterface, QStringLiteral("Name"));
+        if (!name.isValid() || name.toString().compare(wanted, Qt::CaseInsensitive) != 0)
             return false;
-        found = static_cast<AtspiAccessible*>(g_object_ref(top));
+        found = top;
         return true;
     });
     return idOf(found);
@@ -245,18 +318,11 @@ WindowId AtspiWindowSystem::findTopLevel(const QByteArray& title)
 
 bool AtspiWindowSystem::setText(WindowId window, const char* text)
 {
-    AtspiAccessible* a = accessible(window);
-    if (!a)
-        return false;
-    AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(a);
-    if (!editable)
-        return false; // not an input box: nothing can receive the text
-    GError* error = nullptr;
-    const QByteArray utf8 = Gbk::toUnicode(QByteArray(text)).toUtf8();
-    // The call returns once the application has replied, i.e. handled the new text.
-    const gboolean ok = atspi_editable_text_set_text_contents(editable, utf8.constData(), &error);
-    g_object_unref(editable);
-    return !failed(error) && ok;
+    // Not an input box (no editable text): the call fails and nothing receives the text. The reply
+    // comes once the application has handled the new text.
+    const QList<QVariant> reply = call(ref(window), QStringLiteral("org.a11y.atspi.EditableText"),
+                                       QStringLiteral("SetTextContents"), {Gbk::toUnicode(QByteArray(text))});
+    return !reply.isEmpty() && reply.constFirst().toBool();
 }
 
 std::unique_ptr<WindowSystem> createPlatformWindowSystem()

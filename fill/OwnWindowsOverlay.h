@@ -26,6 +26,8 @@ public:
     QRect windowRect(WindowId window) override;
     WindowId findTopLevel(const QByteArray& title) override;
     bool setText(WindowId window, const char* text) override;
+    void setDeadline(QDeadlineTimer deadline) override { m_platform.setDeadline(deadline); }
+    bool timedOut() const override { return m_platform.timedOut(); }
 
 private:
     static constexpr WindowId OwnBit = WindowId(1) << 62;

@@ -25,6 +25,14 @@ QByteArray TargetFiller::fitToBuffer(const QByteArray& gbk)
 
 bool TargetFiller::FillOneTarget(int slot, const QByteArray& text)
 {
+    m_unanswered.clear();
+    m_windows.prepare(); // connecting, once, is not part of the bound
+    WindowDeadline bound(m_windows, FillBoundMs);
+    return fillOne(slot, text);
+}
+
+bool TargetFiller::fillOne(int slot, const QByteArray& text)
+{
     if (slot < 1 || slot > SlotCount)
         return false;
     const FillComponentInfo& target = m_settings.Targets[slot - 1];
@@ -34,21 +42,26 @@ bool TargetFiller::FillOneTarget(int slot, const QByteArray& text)
     if (target.ProgramName.isEmpty())
         return false;
 
-    m_windows.prepare();
+    auto fail = [&] {
+        // The first application that kept the fill waiting is the one the operator hears of.
+        if (m_windows.timedOut() && m_unanswered.isEmpty())
+            m_unanswered = target.ProgramName;
+        return false;
+    };
     const WindowId top = m_windows.findTopLevel(target.ProgramName);
     if (top == 0)
-        return false;
+        return fail();
     const QRect rect = m_windows.windowRect(top);
     if (rect.isNull())
-        return false;
+        return fail();
     const WindowId box = m_windows.windowAt(rect.topLeft() + QPoint(target.X, target.Y));
     if (box == 0)
-        return false;
+        return fail();
 
     char buffer[TextBufferSize] = {};
     const QByteArray fitted = fitToBuffer(text);
     std::memcpy(buffer, fitted.constData(), static_cast<size_t>(fitted.size()));
-    return m_windows.setText(box, buffer);
+    return m_windows.setText(box, buffer) || fail();
 }
 
 std::optional<QByteArray> TargetFiller::slotText(int slot, CardKind kind, const FillSources& s)
@@ -88,10 +101,14 @@ std::optional<QByteArray> TargetFiller::slotText(int slot, CardKind kind, const 
 
 int TargetFiller::FillTargets(CardKind kind, const FillSources& sources)
 {
+    m_unanswered.clear();
+    m_windows.prepare(); // connecting, once, is not part of the bound
+    WindowDeadline bound(m_windows, FillBoundMs);
     int filled = 0;
     for (int slot = 1; slot <= SlotCount; ++slot) {
-        // A slot that is not set or whose window is gone is skipped without a word.
-        if (const auto text = slotText(slot, kind, sources); text && FillOneTarget(slot, *text))
+        // A slot that is not set or whose window is gone is skipped without a word; once the bound
+        // is reached the remaining slots give up at once.
+        if (const auto text = slotText(slot, kind, sources); text && fillOne(slot, *text))
             ++filled;
     }
     return filled;
@@ -99,15 +116,18 @@ int TargetFiller::FillTargets(CardKind kind, const FillSources& sources)
 
 int TargetFiller::afterResidentCard(bool cardDataFaulty, const FillSources& sources)
 {
+    m_unanswered.clear();
     return m_settings.AutoFill && !cardDataFaulty ? FillTargets(CardKind::Resident, sources) : 0;
 }
 
 int TargetFiller::afterForeignerCard(const FillSources& sources)
 {
+    m_unanswered.clear();
     return m_settings.AutoFill ? FillTargets(CardKind::Foreigner, sources) : 0;
 }
 
 bool TargetFiller::afterNewAddress(const QByteArray& esNewAddr)
 {
+    m_unanswered.clear();
     return m_settings.AutoFill && FillOneTarget(NewAddrSlot, esNewAddr);
 }

@@ -20,10 +20,13 @@ struct FillSources {
 
 /// Puts card texts into the recorded input boxes of another application. Keeps no state of its
 /// own: targets and AutoFill are read from the settings record at each call. Results are for
-/// tests; no caller in the program looks at them.
+/// tests; the program looks only at unanswered(), to tell the operator.
 class TargetFiller {
 public:
     static constexpr int SlotCount = 13;
+    /// Milliseconds one fill (one slot, or all slots of a card) may wait for the target applications
+    /// all together; slots not reached by then are given up.
+    static constexpr int FillBoundMs = 2000;
     static constexpr int NewAddrSlot = 10;
     /// The receiving window gets the text in a zero-terminated buffer of this size.
     static constexpr int TextBufferSize = 130;
@@ -31,10 +34,15 @@ public:
     TargetFiller(WindowSystem& windows, const FillComponent& settings);
 
     /// Delivers one text to the target of slot 1..13. False when the slot is not set, has no window
-    /// title, or its window (or a window at its point) was not found.
+    /// title, its window (or a window at its point) was not found, or its application did not answer
+    /// within FillBoundMs.
     bool FillOneTarget(int slot, const QByteArray& text);
-    /// Fills the slots of that card kind in slot order, each on its own. Returns the slots filled.
+    /// Fills the slots of that card kind in slot order, each on its own, within FillBoundMs for all
+    /// of them. Returns the slots filled.
     int FillTargets(CardKind kind, const FillSources& sources);
+    /// The window title (ProgramName) of the first target whose application did not answer in time
+    /// during the last fill; empty when none failed that way.
+    const QByteArray& unanswered() const { return m_unanswered; }
 
     // When filling happens.
     /// The button "目标填充": always, for the kind of the card last read.
@@ -53,6 +61,9 @@ public:
     static QByteArray fitToBuffer(const QByteArray& gbk);
 
 private:
+    bool fillOne(int slot, const QByteArray& text);
+
     WindowSystem& m_windows;
     const FillComponent& m_settings;
+    QByteArray m_unanswered;
 };

@@ -57,14 +57,18 @@ int TargetRecorder::S1MouseUp(const QString& markerName, QPoint screenPos)
     if (slot == 0)
         return 0;
 
+    m_windows.prepare(); // connecting, once, is not part of the bound
+    WindowDeadline bound(m_windows, RecordBoundMs);
     const WindowId window = m_windows.windowAt(screenPos);
     // Nothing reachable under the pointer (the desktop, or an application that does not show itself
-    // to the platform): there is nothing to record, and the slot keeps its target.
-    if (window == 0)
+    // to the platform), or no answer: nothing to record, and the slot keeps its target.
+    if (window == 0) {
+        showWarning(m_windows.timedOut() ? NoAnswerMessage : NothingReachableMessage);
         return 0;
+    }
 
-    FillComponentInfo& target = m_settings.Targets[slot - 1];
-    target.ClassName = m_windows.className(window).left(ClassNameLimit);
+    FillComponentInfo recorded = m_settings.Targets[slot - 1];
+    recorded.ClassName = m_windows.className(window).left(ClassNameLimit);
 
     WindowId top = 0;
     for (WindowId p = m_windows.parent(window); p != 0; p = m_windows.parent(p))
@@ -74,9 +78,16 @@ int TargetRecorder::S1MouseUp(const QString& markerName, QPoint screenPos)
     if (top == 0)
         top = window;
 
-    target.ProgramName = m_windows.title(top);
+    recorded.ProgramName = m_windows.title(top);
     const QRect boxRect = m_windows.windowRect(window);
     const QRect topRect = m_windows.windowRect(top);
+    // Half an answer would record a wrong window or place.
+    if (m_windows.timedOut()) {
+        showWarning(NoAnswerMessage);
+        return 0;
+    }
+    FillComponentInfo& target = m_settings.Targets[slot - 1];
+    target = recorded;
     target.X = boxRect.left() - topRect.left();
     target.Y = boxRect.top() - topRect.top();
     target.CanFill = true;

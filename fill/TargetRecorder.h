@@ -15,6 +15,11 @@
 class TargetRecorder {
 public:
     static constexpr int SlotCount = 13;
+    /// Milliseconds one drop may wait for the application under the pointer, all calls together.
+    static constexpr int RecordBoundMs = 2000;
+    static inline const QString NothingReachableMessage =
+        QStringLiteral("鼠标处没有找到可以填充的窗口（桌面，或者不支持辅助功能的程序），目标未设置！");
+    static inline const QString NoAnswerMessage = QStringLiteral("目标程序没有响应，目标未设置！");
     static inline const QString SetTargetsCaption = QStringLiteral("设置目标");
     static inline const QString SaveTargetsCaption = QStringLiteral("保存设置");
     static inline const QString MainWindowTitle = QStringLiteral("Quellry第二代居民身份证验证软件");
@@ -31,8 +36,9 @@ public:
     bool SpeedButton3Click(const QString& caption, QString* error = nullptr);
 
     /// A mouse button released after pressing on the marker of that name, the pointer at screenPos.
-    /// Records the target of the marker's slot or refuses the drop, and tells the operator.
-    /// Returns the slot handled, 0 when nothing was recorded.
+    /// Records the target of the marker's slot or refuses the drop, and tells the operator. A drop
+    /// where nothing is reachable, or on an application that does not answer in time, keeps the
+    /// slot's target and says so. Returns the slot handled, 0 when nothing was recorded.
     int S1MouseUp(const QString& markerName, QPoint screenPos);
 
     /// 1..13 for "S1".."S13", 0 for any other name.

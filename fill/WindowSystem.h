@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QPoint>
 #include <QRect>
 
@@ -11,7 +12,8 @@ using WindowId = quint64;
 
 /// The few operations on other applications' windows that target setting and filling need.
 /// Texts are in the program's working encoding (GBK bytes) on every platform.
-/// All calls from the UI thread.
+/// All calls from the UI thread. Another application answers each call; one that does not answer
+/// in time makes the call give up with "not found" (0, empty, false) and timedOut() true.
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
@@ -34,6 +36,25 @@ public:
     /// Replaces the window's text with a zero-terminated text and returns once the window has
     /// handled it. False when the text could not be delivered.
     virtual bool setText(WindowId window, const char* text) = 0;
+
+    /// The calls from now on give up at this deadline, all together (a fill of all slots, one
+    /// recording); QDeadlineTimer::Forever goes back to the wait of each call on its own. A
+    /// deadline that is not Forever starts a new stretch and clears timedOut().
+    virtual void setDeadline(QDeadlineTimer deadline) { Q_UNUSED(deadline); }
+    /// Whether a call since the last setDeadline() gave up because no answer came in time.
+    virtual bool timedOut() const { return false; }
+};
+
+/// Sets a deadline for a stretch of calls and goes back to the calls' own waits at its end.
+class WindowDeadline {
+public:
+    WindowDeadline(WindowSystem& windows, int ms) : m_windows(windows) { m_windows.setDeadline(QDeadlineTimer(ms)); }
+    ~WindowDeadline() { m_windows.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever)); }
+    WindowDeadline(const WindowDeadline&) = delete;
+    WindowDeadline& operator=(const WindowDeadline&) = delete;
+
+private:
+    WindowSystem& m_windows;
 };
 
 /// The platform's implementation, chosen at build time (accessibility bus on Linux, Win32 on Windows).

@@ -44,7 +44,8 @@ void collect(AtspiAccessible* parent, QPoint origin, int depth, QList<ShownWidge
         w.name = takeUtf8(atspi_accessible_get_name(child, &error));
         failed(error);
         w.text = textOf(child);
-        w.box = screenExtents(child).translated(-origin);
+        w.screenBox = screenExtents(child);
+        w.box = w.screenBox.translated(-origin);
         w.showing = hasState(child, ATSPI_STATE_SHOWING);
         out->append(w);
         collect(child, origin, depth + 1, out);

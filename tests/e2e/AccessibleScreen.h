@@ -9,6 +9,7 @@ struct ShownWidget {
     QString name;  // a label's or a button's text
     QString text;  // an edit's contents, read through its text interface
     QRect box;     // relative to the window's inside, in screen pixels
+    QRect screenBox;  // where it is on the screen
     bool showing = false;
 };
 

@@ -42,30 +42,61 @@ WindowId FakeWindowSystem::deepestAt(WindowId within, QPoint screenPos) const
     return within;
 }
 
+void FakeWindowSystem::setDeadline(QDeadlineTimer d)
+{
+    deadline = d;
+    if (!d.isForever())
+        m_timedOut = false;
+}
+
+bool FakeWindowSystem::answers(WindowId id)
+{
+    if (m_timedOut && !deadline.isForever())
+        return false;
+    WindowId top = id;
+    while (const Window* w = window(top)) {
+        if (w->parent == 0)
+            break;
+        top = w->parent;
+    }
+    if (hung.contains(top)) {
+        m_timedOut = true;
+        return false;
+    }
+    return true;
+}
+
 WindowId FakeWindowSystem::windowAt(QPoint screenPos)
 {
-    return deepestAt(0, screenPos);
+    const WindowId at = deepestAt(0, screenPos);
+    return answers(at) ? at : 0;
 }
 
 QByteArray FakeWindowSystem::className(WindowId id)
 {
+    if (!answers(id))
+        return {};
     const Window* w = window(id);
     return w ? w->className : QByteArray();
 }
 
 WindowId FakeWindowSystem::parent(WindowId id)
 {
+    if (!answers(id))
+        return 0;
     const Window* w = window(id);
     return w ? w->parent : 0;
 }
 
 QByteArray FakeWindowSystem::title(WindowId id)
 {
-    return textOf(id);
+    return answers(id) ? textOf(id) : QByteArray();
 }
 
 QRect FakeWindowSystem::windowRect(WindowId id)
 {
+    if (!answers(id))
+        return {};
     const Window* w = window(id);
     return w ? w->rect : QRect();
 }
@@ -73,8 +104,13 @@ QRect FakeWindowSystem::windowRect(WindowId id)
 WindowId FakeWindowSystem::findTopLevel(const QByteArray& title)
 {
     const QString wanted = Gbk::toUnicode(title);
+    // Every application is asked in turn until one has the window.
     for (const Window& w : m_windows) {
-        if (w.parent == 0 && Gbk::toUnicode(w.title).compare(wanted, Qt::CaseInsensitive) == 0)
+        if (w.parent != 0)
+            continue;
+        if (!answers(w.id))
+            return 0;
+        if (Gbk::toUnicode(w.title).compare(wanted, Qt::CaseInsensitive) == 0)
             return w.id;
     }
     return 0;
@@ -82,6 +118,8 @@ WindowId FakeWindowSystem::findTopLevel(const QByteArray& title)
 
 bool FakeWindowSystem::setText(WindowId id, const char* text)
 {
+    if (!answers(id))
+        return false;
     for (Window& w : m_windows) {
         if (w.id == id) {
             w.title = QByteArray(text);

@@ -6,7 +6,9 @@
 #include <QRect>
 
 /// A fake desktop: windows with titles, classes, screen rectangles and parents, stacked in the
-/// order they were added (later ones on top). It records every text it was asked to set.
+/// order they were added (later ones on top). It records every text it was asked to set. The
+/// applications of the top-level windows in `hung` do not answer: a call that reaches one gives up
+/// as at a deadline, and so does every later call until the next deadline is set.
 class FakeWindowSystem final : public WindowSystem {
 public:
     struct Window {
@@ -35,12 +37,19 @@ public:
     QRect windowRect(WindowId window) override;
     WindowId findTopLevel(const QByteArray& title) override;
     bool setText(WindowId window, const char* text) override;
+    void setDeadline(QDeadlineTimer deadline) override;
+    bool timedOut() const override { return m_timedOut; }
 
     QList<TextSet> textsSet;
     int prepared = 0;
+    QList<WindowId> hung;
+    QDeadlineTimer deadline{QDeadlineTimer::Forever}; // the last one set
 
 private:
     WindowId deepestAt(WindowId within, QPoint screenPos) const;
+    // False (and timed out) when the call cannot be answered.
+    bool answers(WindowId window);
+    bool m_timedOut = false;
 
     QList<Window> m_windows;
     WindowId m_nextId = 0x100;

@@ -170,14 +170,41 @@ private slots:
         QCOMPARE(m_settings.Targets[2].Y, 0);
         QCOMPARE(m_settings.Targets[2].CanFill, true);
 
-        // Nothing under the pointer, or not a marker: nothing recorded, nothing shown.
+        // Not a marker: nothing recorded, nothing shown.
         m_dialogs->clear();
         const FillComponentInfo before = m_settings.Targets[3];
-        QCOMPARE(recorder.S1MouseUp(QStringLiteral("S4"), QPoint(1500, 1000)), 0);
         for (const char* name : {"S0", "S14", "S01", "Label1", ""})
             QCOMPARE(recorder.S1MouseUp(QString::fromLatin1(name), QPoint(870, 140)), 0);
         QCOMPARE(m_settings.Targets[3], before);
         QVERIFY(m_dialogs->shown.isEmpty());
+    }
+
+    // A drop that reaches nothing, or an application that does not answer, records nothing, keeps
+    // the slot's target and tells the operator why instead of leaving the drop unanswered.
+    void dropWithoutAnswer_data()
+    {
+        QTest::addColumn<bool>("hung");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("desktop") << false << QPoint(1500, 1000) << TargetRecorder::NothingReachableMessage;
+        QTest::newRow("hung application") << true << QPoint(870, 140) << TargetRecorder::NoAnswerMessage;
+    }
+    void dropWithoutAnswer()
+    {
+        QFETCH(bool, hung);
+        QFETCH(QPoint, at);
+        QFETCH(QString, message);
+        TargetRecorder recorder(*m_desktop, m_settings);
+        recorder.setMainWindow(m_main);
+        m_settings.Targets[3] = setTarget(QStringLiteral("旧程序"), 5, 6);
+        const FillComponentInfo before = m_settings.Targets[3];
+        if (hung)
+            m_desktop->hung.append(m_counter);
+        QCOMPARE(recorder.S1MouseUp(QStringLiteral("S4"), at), 0);
+        QCOMPARE(m_settings.Targets[3], before);
+        QCOMPARE(m_dialogs->texts(), QStringList{message});
+        // The bound covered the drop only: later calls wait on their own again.
+        QVERIFY(m_desktop->deadline.isForever());
     }
 
     // A save the file system refuses keeps the mode where it was and reports why.
@@ -368,6 +395,45 @@ private slots:
         QCOMPARE(m_desktop->textsSet.size(), 2);
         QVERIFY(!filler.FillOneTarget(0, "x"));
         QVERIFY(!filler.FillOneTarget(14, "x"));
+    }
+
+    // An application that does not answer costs one bound for the whole fill, not one per slot:
+    // the slots after it give up at once, and the fill names the application. Once it answers
+    // again the next fill goes through.
+    void unansweringApplication()
+    {
+        const WindowId other = m_desktop->addWindow(gbk(QStringLiteral("其他程序")), "Form", QRect(0, 700, 300, 200));
+        const WindowId otherBox = m_desktop->addWindow("", "Edit", QRect(10, 10, 100, 20), other);
+        m_settings.AutoFill = true;
+        m_settings.Targets[0] = setTarget(CounterTitle, 10, 30);
+        m_settings.Targets[1] = setTarget(QStringLiteral("已关闭的程序"), 10, 30);
+        m_settings.Targets[5] = setTarget(QStringLiteral("其他程序"), 10, 10);
+        m_settings.Targets[9] = setTarget(CounterTitle, 10, 60);
+        FillSources card;
+        card.esName = "NAME";
+        card.esID = "ID";
+        TargetFiller filler(*m_desktop, m_settings);
+
+        m_desktop->hung.append(m_counter);
+        QCOMPARE(filler.FillTargets(CardKind::Resident, card), 0);
+        QCOMPARE(filler.unanswered(), gbk(CounterTitle));
+        QVERIFY(m_desktop->textsSet.isEmpty());
+        QVERIFY(m_desktop->deadline.isForever());
+        QVERIFY(!filler.afterNewAddress("addr"));
+        QCOMPARE(filler.unanswered(), gbk(CounterTitle));
+        // AutoFill off: no fill, so no failure either.
+        m_settings.AutoFill = false;
+        QCOMPARE(filler.afterForeignerCard(card), 0);
+        QCOMPARE(filler.unanswered(), QByteArray());
+        m_settings.AutoFill = true;
+
+        m_desktop->hung.clear();
+        QCOMPARE(filler.FillTargets(CardKind::Resident, card), 3); // slot 10 gets the empty new address
+        QCOMPARE(filler.unanswered(), QByteArray());
+        QCOMPARE(m_desktop->textOf(m_nameBox), QByteArray("NAME"));
+        QCOMPARE(m_desktop->textOf(otherBox), QByteArray("ID"));
+        QVERIFY(filler.afterNewAddress("addr"));
+        QCOMPARE(m_desktop->textOf(m_idBox), QByteArray("addr"));
     }
 
     void triggers()
