@@ -8,11 +8,13 @@
 #include "Gbk.h"
 #include "DirectSettings.h"
 #include "IniFile.h"
+#include "LongestTexts.h"
 #include "ReaderDevice.h"
 #include "SettingsFile.h"
 #include "TargetMarker.h"
 #include "ui/Dialogs.h"
 #include "ui/Pause.h"
+#include "ui/TextFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -250,7 +252,8 @@ void TForm1::buildControls()
     {
         setColour(regionCaption, QPalette::WindowText, Teal);
     }
-    auto* region = label("Label25", QString(), 479, 390, 201, 28);
+    // Two lines of text: down to the captions below the card.
+    auto* region = label("Label25", QString(), 479, 390, 201, 34);
     region->setWordWrap(true);
     region->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     region->setFont(makeFont(SongTi, m_scale(12)));
@@ -306,12 +309,15 @@ void TForm1::buildControls()
     const struct {
         const char* name;
         int left, top, width;
-    } fLabels[] = {{"lblFenglishName", 341, 208, 180}, {"lblFchineseName", 341, 225, 180},
+    } fLabels[] = {{"lblFenglishName", 341, 208, 290}, {"lblFchineseName", 341, 225, 180},
                    {"lblFSex", 341, 257, 60},           {"lblFBirth", 412, 257, 100},
                    {"lblFNational", 341, 281, 180},     {"lblFValidyDate", 341, 307, 180},
                    {"lblFissueOrg", 341, 334, 230},     {"lblFCardNo", 341, 360, 200}};
     for (const auto& f : fLabels) {
-        auto* l = label(f.name, QString(), f.left, f.top, f.width, 16);
+        const bool nationality = qstrcmp(f.name, "lblFNational") == 0;
+        auto* l = label(f.name, QString(), f.left, f.top, f.width, nationality ? 26 : 16);
+        l->setWordWrap(nationality);  // a long country name goes on over a second line
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         const bool number = qstrcmp(f.name, "lblFCardNo") == 0;
         l->setFont(number ? makeFont(OcrB, m_scale(14)) : makeFont(SongTi, m_scale(12), true));
         m_foreignerLabels.append(l);
@@ -373,6 +379,9 @@ void TForm1::buildControls()
         a->setObjectName(QLatin1String(it.name));
     }
     connect(m_pop1->findChild<QAction*>(QStringLiteral("aaa1")), &QAction::triggered, b4, &QPushButton::click);
+
+    // The places are fixed; the fonts are sized so that the longest texts show whole.
+    LongestTexts::fitMainWindow(*this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -914,6 +923,7 @@ void TForm1::setResidentViewVisible(bool resident)
     f.setPixelSize(m_scale(resident ? 64 : 48));  // sizes 48 and 36 points
     title->setFont(f);
     title->setText(resident ? QStringLiteral("第二代居民身份证") : QStringLiteral("外国人永久居留身份证"));
+    TextFit::shrinkToFit(title, {title->text()});  // whole inside the window with this machine's fonts
     findChild<QPushButton*>(QStringLiteral("SpeedButton3"))->setEnabled(resident);
 }
 

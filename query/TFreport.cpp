@@ -1,5 +1,6 @@
 #include "TFreport.h"
 
+#include "ui/WindowStacking.h"
 #include <QApplication>
 #include <QBitmap>
 #include <QFontDatabase>
@@ -21,6 +22,7 @@
 #include "Gbk.h"
 #include "PhotoBlob.h"
 #include "TFDlgSee.h"
+#include "ui/WindowStacking.h"
 
 const QString TFreport::CreationSelect = QStringLiteral(
     "SELECT IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
@@ -669,14 +671,7 @@ void TFreport::DBGrid1CellClick()
 
 void TFreport::ToolButton7Click()
 {
-    if (windowFlags() & Qt::WindowStaysOnTopHint) {
-        const QRect where = geometry();
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        setGeometry(where);
-        if (shown)
-            show();
-    }
+    WindowStacking::setTopmost(this, false);  // in place: the window keeps its native window and place
     if (m_dlgSee->exec() != QDialog::Accepted)
         return;
     ApplyCriteria(m_dlgSee->criteria());
