@@ -176,9 +176,11 @@ QPushButton* TFSetup::flatButton(const char* name, const QString& text, int left
 bool TFSetup::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        // Digits only; every other typed character is dropped, Backspace with them.
+        // Digits only: other typed characters are dropped; Tab, Enter, Escape, Delete, Backspace and
+        // the arrows (no printable text) do their usual work.
         const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (!text.isEmpty() && !(text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9'))
+        const bool printable = !text.isEmpty() && text.at(0).isPrint();
+        if (printable && !(text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9'))
             return true;
     } else if (event->type() == QEvent::FocusOut) {
         if (watched == m_hideTime)
