@@ -26,7 +26,7 @@ const QHash<QString, QStringList>& table()
                                      QStringLiteral("黑龙江省松花江地区双城县----身份证号码校验码计算出错")}},
         {QStringLiteral("Label16"), {QStringLiteral("第二代居民身份证")}},
         {QStringLiteral("lblFenglishName"), {QStringLiteral("WOLFESCHLEGELSTEINHAUSEN, MAXIMILIANO WW")}},
-        {QStringLiteral("lblFchineseName"), {QStringLiteral("沃尔夫施莱格尔施泰因豪森马克西米利")}},
+        {QStringLiteral("lblFchineseName"), {QStringLiteral("沃尔夫施莱格尔施泰因豪森马克")}},
         {QStringLiteral("lblFSex"), {QStringLiteral("女/F")}},
         {QStringLiteral("lblFBirth"), {QStringLiteral("1990.12.27")}},
         // The longest country name of the table: 42 bytes, with its code.

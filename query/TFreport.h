@@ -108,6 +108,7 @@ private:
     void buildToolBar(QWidget* host);
     void buildCardPanel();
     QTableView* makeGrid(const char* name, DataSetGridModel* model);
+    static int neededColumnWidth(const QTableView* grid, const DataSetGridModel::Column& column);
     void syncGridToDataSet(QTableView* grid, QueryDataSet* dataSet);
     void openOrReport(QueryDataSet* dataSet);
     void openOrReport(CountQuery* query);
