@@ -10,6 +10,7 @@
 #include "TForm1.h"
 #include "ui/Dialogs.h"
 #include "ui/Pause.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,6 +75,7 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     m_beep->setObjectName(QStringLiteral("ComboBoxBeep"));
     m_beep->addItems({QStringLiteral("静音"), QStringLiteral("PC喇叭(Win7仍用声卡)"), QStringLiteral("声卡响铃")});
     m_beep->setGeometry(150, 30, 140, 22);
+    TextFit::shrinkToFit(m_beep, {m_beep->itemText(1)});  // the longest item whole in its place
     m_autoPush = checkBox("AutoPushDatabaseCheckBox", QStringLiteral("信息保存"), 8, 56);
     m_continueRead = checkBox("IfContinueRead", QStringLiteral("连续读卡"), 112, 56);
     m_autoHide = checkBox("AutoHideCheckBox", QString(), 8, 80, 18);

@@ -8,7 +8,6 @@
 #include "Gbk.h"
 #include "DirectSettings.h"
 #include "IniFile.h"
-#include "LongestTexts.h"
 #include "ReaderDevice.h"
 #include "SettingsFile.h"
 #include "TargetMarker.h"
@@ -252,8 +251,8 @@ void TForm1::buildControls()
     {
         setColour(regionCaption, QPalette::WindowText, Teal);
     }
-    // Two lines of text: down to the captions below the card.
-    auto* region = label("Label25", QString(), 479, 390, 201, 34);
+    // Two lines of text, down to the card's lower edge (the boxes below it would cover more).
+    auto* region = label("Label25", QString(), 479, 390, 201, 30);
     region->setWordWrap(true);
     region->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     region->setFont(makeFont(SongTi, m_scale(12)));
@@ -380,8 +379,7 @@ void TForm1::buildControls()
     }
     connect(m_pop1->findChild<QAction*>(QStringLiteral("aaa1")), &QAction::triggered, b4, &QPushButton::click);
 
-    // The places are fixed; the fonts are sized so that the longest texts show whole.
-    LongestTexts::fitMainWindow(*this);
+    TextFit::fitShownText(title2, title2->text());  // whole inside the window with this machine's fonts
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -866,6 +864,9 @@ void TForm1::setShownText(const char* objectName, const QString& text)
         m->setPlainText(text);
     else if (auto* l = qobject_cast<QLabel*>(o))
         l->setText(text);
+    // Whole with this machine's fonts: a long text is shown smaller, in the same place.
+    if (auto* w = qobject_cast<QWidget*>(o))
+        TextFit::fitShownText(w, text);
 }
 
 void TForm1::setStatus(const QString& text)
@@ -944,7 +945,7 @@ void TForm1::showResidentCard(const StrInfo& info, const ResidentCard::Texts& te
     set("esCardSN", info.cardSN);
     set("esCardDN", info.cardDN);
     if (hooks.regionText)
-        findChild<QLabel*>(QStringLiteral("Label25"))->setText(gbk(hooks.regionText(info.id)));
+        setShownText("Label25", gbk(hooks.regionText(info.id)));
 }
 
 void TForm1::showForeignerCard(const ForeignerInfo& info)

@@ -37,7 +37,7 @@ QWidget* TrayBesideModal::iconWindow()
 bool TrayBesideModal::unblocked(const QWidget* iconWindow)
 {
     const QWindow* handle = iconWindow->windowHandle();
-    return handle && handle->type() == Qt::ToolTip;
+    return handle && handle->type() == Qt::Popup;
 }
 
 void TrayBesideModal::unblock(QWidget* iconWindow)
@@ -45,8 +45,8 @@ void TrayBesideModal::unblock(QWidget* iconWindow)
     // Only the native window's kind changes (in place: the tray host keeps the window it docked);
     // the widget stays an ordinary window for Qt's widget code.
     QWindow* handle = iconWindow->windowHandle();
-    if (!handle || handle->type() == Qt::ToolTip)
+    if (!handle || handle->type() == Qt::Popup)
         return;
-    handle->setFlags((handle->flags() & ~Qt::WindowType_Mask) | Qt::ToolTip | Qt::FramelessWindowHint |
+    handle->setFlags((handle->flags() & ~Qt::WindowType_Mask) | Qt::Popup | Qt::FramelessWindowHint |
                      Qt::BypassWindowManagerHint);
 }

@@ -4,7 +4,7 @@
 /// Keeps the tray icon answering while a modal window is open. Qt's X11 tray icon is a window of
 /// its own, and an application-modal dialog or message box blocks every other window of the
 /// program, the icon with them: its clicks were dropped. The icon's native window is made one of
-/// the kinds a modal window never blocks (as a tooltip is), each time it is shown.
+/// the kind a modal window never blocks (a popup, as a menu is), each time it is shown.
 class TrayBesideModal final : public QObject {
 public:
     explicit TrayBesideModal(QObject* parent);

@@ -372,27 +372,6 @@ void TFreport::buildCardPanel()
     cardNo->setPalette(silver);
     setForeignerVisible(false);
 
-    // Places are fixed; fonts are sized so that the longest texts show whole with this machine's
-    // fonts (three address lines down to the number's caption, 18-character numbers, 42-byte
-    // nationality names, 40-character English names).
-    const struct {
-        const char* name;
-        const char16_t* longest;
-    } longest[] = {{"sName", u"买买提江·阿不都热合曼·艾合买提"},
-                   {"sFolk", u"柯尔克孜"},
-                   {"sBirthday", u"2008年08月08日"},
-                   {"sAddress", u"新疆维吾尔自治区伊犁哈\n萨克自治州察布查尔锡伯\n自治县孙扎齐牛录镇团结"},
-                   {"sIDNumber", u"440883200008080808"},
-                   {"lblFenglishName", u"WOLFESCHLEGELSTEINHAUSEN, MAXIMILIANO WW"},
-                   {"lblFchineseName", u"沃尔夫施莱格尔施泰因豪森马克"},
-                   {"lblFSex", u"女/F"},
-                   {"lblFNational", u"圣赫勒拿、阿森松和特里斯坦-达库尼亚群岛/SHN"},
-                   {"lblFValidyDate", u"2018.08.08-2028.08.08"},
-                   {"lblFissueOrg", u"中华人民共和国国家移民管理局"},
-                   {"lblFCardNo", u"MYS440008080808"}};
-    for (const auto& l : longest)
-        if (auto* label = m_panel5->findChild<QLabel*>(QLatin1String(l.name)))
-            TextFit::shrinkToFit(label, {QString::fromUtf16(l.longest)});
 }
 
 int TFreport::neededColumnWidth(const QTableView* grid, const DataSetGridModel::Column& column)
@@ -609,7 +588,9 @@ QString TFreport::fieldText(const char* field) const
 
 void TFreport::setLabelText(const char* label, const QString& text)
 {
-    m_panel5->findChild<QLabel*>(QString::fromLatin1(label))->setText(text);
+    QLabel* l = m_panel5->findChild<QLabel*>(QString::fromLatin1(label));
+    l->setText(text);
+    TextFit::fitShownText(l, text);  // whole with this machine's fonts: a long text shown smaller
 }
 
 void TFreport::showForeigner()

@@ -1,6 +1,8 @@
 #include "TextFit.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QStyleOption>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
+#include <QVariant>
 
 namespace {
 // QLineEdit draws its text this far inside the contents rectangle on each side (its source's
@@ -49,14 +52,19 @@ bool fitsFont(const QWidget* w, const QFont& font, const QString& text)
             const QRect need = fm.boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap, text);
             return need.width() <= area.width() && need.height() <= area.height();
         }
-        for (const QString& line : text.split(QLatin1Char('\n')))
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (const QString& line : lines)
             if (TextFit::lineWidth(font, line) > area.width())
                 return false;
-        return fm.height() * (text.count(QLatin1Char('\n')) + 1) <= area.height() + 1;
+        // One line: its ink has to fit (the font's line box is mostly empty room above and below);
+        // several lines take their line spacing each.
+        if (lines.size() == 1)
+            return fm.tightBoundingRect(text).height() <= area.height();
+        return fm.lineSpacing() * (lines.size() - 1) + fm.height() <= area.height() + 1;
     }
     if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
         const QRect area = lineEditTextArea(edit);
-        return TextFit::lineWidth(font, text) <= area.width() && fm.ascent() + fm.descent() <= area.height() + 2;
+        return TextFit::lineWidth(font, text) <= area.width() && fm.tightBoundingRect(text).height() <= area.height() + 2;
     }
     if (const auto* memo = qobject_cast<const QPlainTextEdit*>(w)) {
         const int margin = qCeil(memo->document()->documentMargin());
@@ -76,6 +84,13 @@ bool fitsFont(const QWidget* w, const QFont& font, const QString& text)
             }
         }
         return lines * fm.lineSpacing() <= area.height() + 1;
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        return TextFit::lineWidth(font, text) + 4 <= field.width();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(w))
         return TextFit::lineWidth(font, text) <= button->contentsRect().width() - 4;
@@ -112,4 +127,22 @@ bool TextFit::shrinkToFit(QWidget* w, const QStringList& texts, int minPixels)
     if (font != w->font())
         w->setFont(font);
     return allFit();
+}
+
+void TextFit::fitShownText(QWidget* w, const QString& text, int minPixels)
+{
+    // The designed size is kept on the control the first time; the family may change later (a
+    // rare-character font), the size is the design's.
+    static const char* const Designed = "textFitDesignedPixels";
+    QVariant designed = w->property(Designed);
+    if (!designed.isValid()) {
+        designed = w->font().pixelSize();
+        w->setProperty(Designed, designed);
+    }
+    if (designed.toInt() > 0 && w->font().pixelSize() != designed.toInt()) {
+        QFont f = w->font();
+        f.setPixelSize(designed.toInt());
+        w->setFont(f);
+    }
+    shrinkToFit(w, {text}, minPixels);
 }

@@ -14,6 +14,9 @@ public:
     /// Makes the control's font smaller, a pixel at a time and down to minPixels, until each of
     /// texts fits; the control keeps its place and size. False: even minPixels does not do.
     static bool shrinkToFit(QWidget* w, const QStringList& texts, int minPixels = 8);
+    /// For a text just put into the control: its font at the size it was designed with, made
+    /// smaller only as far as this text needs (a long name shrinks, a short one keeps the size).
+    static void fitShownText(QWidget* w, const QString& text, int minPixels = 8);
     /// The width a single line of text takes in font, as drawn (with the glyphs' overhang).
     static int lineWidth(const QFont& font, const QString& text);
 };
