@@ -551,6 +551,15 @@ void TFreport::linkTimeSet()
         openOrReport(m_timeSet);
 }
 
+void TFreport::ShowCounts()
+{
+    m_adoQuery1->setStatement(HolderCount);
+    openOrReport(m_adoQuery1);
+    m_statusPanels[1]->setText(QStringLiteral("身份证数：") + QString::number(m_adoQuery1->tNum()));
+    m_adoQuery1->setStatement(CheckCount);
+    openOrReport(m_adoQuery1);
+}
+
 void TFreport::IDSetAfterScroll()
 {
     if (isActiveWindow()) {
@@ -560,11 +569,7 @@ void TFreport::IDSetAfterScroll()
         return;
     }
 
-    m_adoQuery1->setStatement(HolderCount);
-    openOrReport(m_adoQuery1);
-    m_statusPanels[1]->setText(QStringLiteral("身份证数：") + QString::number(m_adoQuery1->tNum()));
-    m_adoQuery1->setStatement(CheckCount);
-    openOrReport(m_adoQuery1);
+    ShowCounts();
 
     if (m_idSet->recordCount() == 0) {
         for (const char* name : {"sName", "sSex", "sFolk", "sBirthday", "sAddress", "sIDNumber"})

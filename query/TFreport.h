@@ -69,6 +69,8 @@ public:
     void FormShow();
     void FormActivate();
     void IDSetAfterScroll();
+    /// The holder and check counts of the file shown, into the status bar.
+    void ShowCounts();
     void TimeSetAfterPost();
     void DBGrid1TitleClick(int column);
     void DBGrid1CellClick();
