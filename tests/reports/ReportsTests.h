@@ -35,6 +35,7 @@ private slots:
     void statistics_data();
     void statistics();
     void holderFill();
+    void toolBarStaysAtTopWhenPreviewEmptied();
     void gate_data();
     void gate();
     void foreignerRows();
