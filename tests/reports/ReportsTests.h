@@ -25,6 +25,8 @@ private slots:
     void preparedReportRoundTrip();
     void pdfHoldsTheTexts();
     void framesLandInsideMargins();
+    void longestTextsFitTheirBoxes_data();
+    void longestTextsFitTheirBoxes();
 };
 
 class ReportFillTest : public QObject {
