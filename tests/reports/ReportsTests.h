@@ -12,6 +12,7 @@ private slots:
     void spacedLineSpreadsNarrowCharacters();
     void exportsBothFaces();
     void fallbackFont();
+    void birthNumbersClearTheirCaptions();
 };
 
 class ReportEngineTest : public QObject {
