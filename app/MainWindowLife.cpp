@@ -10,6 +10,8 @@
 #include "TFComSet.h"
 #include "TFSetup.h"
 #include "TForm1.h"
+#include "TrayBesideModal.h"
+#include "ui/WindowStacking.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,20 +58,10 @@ void makeForeground(QWidget* w)
     w->activateWindow();
 }
 
-// Changes one window flag without hiding a window that shows: the native window is told
-// directly, the widget's record of its flags follows.
+// Changes one window flag without hiding or re-creating a window that shows.
 void setWindowFlagInPlace(QWidget* w, Qt::WindowType flag, bool on)
 {
-    Qt::WindowFlags flags = w->windowFlags();
-    flags.setFlag(flag, on);
-    if (flags == w->windowFlags())
-        return;
-    if (QWindow* handle = w->windowHandle()) {
-        w->overrideWindowFlags(flags);
-        handle->setFlags(flags);
-    } else {
-        w->setWindowFlags(flags);
-    }
+    WindowStacking::setFlagInPlace(w, flag, on);
 }
 }  // namespace
 
@@ -145,6 +137,7 @@ void MainWindowLife::trayStartup()
             RunGuarded([this] { WM_TRAYNOTIFY(LeftButtonDown); });
     });
     m_tray->show();
+    new TrayBesideModal(m_tray);  // the icon answers while a modal window is open
 }
 
 void MainWindowLife::trayRemove()
@@ -175,7 +168,7 @@ void MainWindowLife::bringForward()
         makeForeground(about);
         setTopmost(&m_form, true);
         setTopmost(about, true);
-        about->move(100, 100);
+        about->setGeometry(QRect(QPoint(100, 100), about->size()));
         return;
     }
     if (m_setup->isVisible()) {

@@ -8,6 +8,9 @@ TFComSet::TFComSet(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFComSet"));
     setWindowTitle(QStringLiteral("端口设置"));
+    // Opened from the topmost setup dialog over the topmost main window: on top as they are, or
+    // it would open behind them, out of the operator's reach.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setFixedSize(246, 117);
     auto* caption = new QLabel(QStringLiteral("选择波特率"), this);
     caption->setGeometry(24, 24, 80, 20);

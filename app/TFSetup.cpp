@@ -11,6 +11,7 @@
 #include "TForm1.h"
 #include "ui/Dialogs.h"
 #include "ui/Pause.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,6 +76,7 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     m_beep->setObjectName(QStringLiteral("ComboBoxBeep"));
     m_beep->addItems({QStringLiteral("静音"), QStringLiteral("PC喇叭(Win7仍用声卡)"), QStringLiteral("声卡响铃")});
     m_beep->setGeometry(150, 30, 140, 22);
+    TextFit::shrinkToFit(m_beep, {m_beep->itemText(1)});  // the longest item whole in its place
     m_autoPush = checkBox("AutoPushDatabaseCheckBox", QStringLiteral("信息保存"), 8, 56);
     m_continueRead = checkBox("IfContinueRead", QStringLiteral("连续读卡"), 112, 56);
     m_autoHide = checkBox("AutoHideCheckBox", QString(), 8, 80, 18);
@@ -182,9 +184,11 @@ QPushButton* TFSetup::flatButton(const char* name, const QString& text, int left
 bool TFSetup::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        // Digits only; every other typed character is dropped, Backspace with them.
+        // Digits only: other typed characters are dropped; Tab, Enter, Escape, Delete, Backspace and
+        // the arrows (no printable text) do their usual work.
         const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (!text.isEmpty() && !(text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9'))
+        const bool printable = !text.isEmpty() && text.at(0).isPrint();
+        if (printable && !(text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9'))
             return true;
     } else if (event->type() == QEvent::FocusOut) {
         if (watched == m_hideTime)

@@ -13,6 +13,7 @@
 #include "TargetMarker.h"
 #include "ui/Dialogs.h"
 #include "ui/Pause.h"
+#include "ui/TextFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -250,7 +251,8 @@ void TForm1::buildControls()
     {
         setColour(regionCaption, QPalette::WindowText, Teal);
     }
-    auto* region = label("Label25", QString(), 479, 390, 201, 28);
+    // Two lines of text, down to the card's lower edge (the boxes below it would cover more).
+    auto* region = label("Label25", QString(), 479, 390, 201, 30);
     region->setWordWrap(true);
     region->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     region->setFont(makeFont(SongTi, m_scale(12)));
@@ -306,12 +308,15 @@ void TForm1::buildControls()
     const struct {
         const char* name;
         int left, top, width;
-    } fLabels[] = {{"lblFenglishName", 341, 208, 180}, {"lblFchineseName", 341, 225, 180},
+    } fLabels[] = {{"lblFenglishName", 341, 208, 290}, {"lblFchineseName", 341, 225, 180},
                    {"lblFSex", 341, 257, 60},           {"lblFBirth", 412, 257, 100},
                    {"lblFNational", 341, 281, 180},     {"lblFValidyDate", 341, 307, 180},
                    {"lblFissueOrg", 341, 334, 230},     {"lblFCardNo", 341, 360, 200}};
     for (const auto& f : fLabels) {
-        auto* l = label(f.name, QString(), f.left, f.top, f.width, 16);
+        const bool nationality = qstrcmp(f.name, "lblFNational") == 0;
+        auto* l = label(f.name, QString(), f.left, f.top, f.width, nationality ? 26 : 16);
+        l->setWordWrap(nationality);  // a long country name goes on over a second line
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         const bool number = qstrcmp(f.name, "lblFCardNo") == 0;
         l->setFont(number ? makeFont(OcrB, m_scale(14)) : makeFont(SongTi, m_scale(12), true));
         m_foreignerLabels.append(l);
@@ -373,6 +378,8 @@ void TForm1::buildControls()
         a->setObjectName(QLatin1String(it.name));
     }
     connect(m_pop1->findChild<QAction*>(QStringLiteral("aaa1")), &QAction::triggered, b4, &QPushButton::click);
+
+    TextFit::fitShownText(title2, title2->text());  // whole inside the window with this machine's fonts
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -857,6 +864,9 @@ void TForm1::setShownText(const char* objectName, const QString& text)
         m->setPlainText(text);
     else if (auto* l = qobject_cast<QLabel*>(o))
         l->setText(text);
+    // Whole with this machine's fonts: a long text is shown smaller, in the same place.
+    if (auto* w = qobject_cast<QWidget*>(o))
+        TextFit::fitShownText(w, text);
 }
 
 void TForm1::setStatus(const QString& text)
@@ -924,6 +934,7 @@ void TForm1::setResidentViewVisible(bool resident)
     f.setPixelSize(m_scale(resident ? 64 : 48));  // sizes 48 and 36 points
     title->setFont(f);
     title->setText(resident ? QStringLiteral("第二代居民身份证") : QStringLiteral("外国人永久居留身份证"));
+    TextFit::shrinkToFit(title, {title->text()});  // whole inside the window with this machine's fonts
     findChild<QPushButton*>(QStringLiteral("SpeedButton3"))->setEnabled(resident);
 }
 
@@ -944,7 +955,7 @@ void TForm1::showResidentCard(const StrInfo& info, const ResidentCard::Texts& te
     set("esCardSN", info.cardSN);
     set("esCardDN", info.cardDN);
     if (hooks.regionText)
-        findChild<QLabel*>(QStringLiteral("Label25"))->setText(gbk(hooks.regionText(info.id)));
+        setShownText("Label25", gbk(hooks.regionText(info.id)));
 }
 
 void TForm1::showForeignerCard(const ForeignerInfo& info)

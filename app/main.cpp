@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     if (!instance.tryLock(0))
         return 0;
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Quellry第二代居民身份证验证软件"));
+    // No application display name: window titles are the captions alone, not "caption — name".
     QtDialogs dialogs;
     InstallProductDialogs(&dialogs);
 

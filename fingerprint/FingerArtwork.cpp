@@ -1,5 +1,9 @@
 #include "FingerArtwork.h"
 
+#include <QtMath>
+
+#include <cmath>
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -37,10 +41,12 @@ QPixmap picture(qreal angle, bool thumb, bool markTip)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(FingerWidth / 2.0, FingerHeight);
-    p.rotate(angle);
     const qreal width = thumb ? 48 : 38;
     const qreal height = thumb ? 120 : 140;
+    // A tilted finger leans its tip sideways: its foot moves the other way by half of that, so the
+    // whole finger stays inside the picture (the tilted left thumb was cut at the right edge).
+    p.translate(FingerWidth / 2.0 - std::sin(qDegreesToRadians(angle)) * height / 2, FingerHeight);
+    p.rotate(angle);
     drawFinger(p, QRectF(-width / 2, -height, width, height + 10));
     if (markTip) {
         // The named fingers show where to press: a blue mark on the tip.

@@ -109,6 +109,8 @@ void TFMatch::buildControls()
     m_exit->setObjectName(QStringLiteral("BitBtn2"));
     m_exit->setGeometry(347, 332, 84, 30);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::close);
+    // The closing notice is read over the scanner picture and the arrow, never under them.
+    m_smatch->raise();
 }
 
 void TFMatch::setCheck(const QString& number, const unsigned char* data, int passThreshold)

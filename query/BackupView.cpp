@@ -243,6 +243,8 @@ bool BackupView::viewBackup(const QString& path, QString* refused)
     checks->close();
     if (!checks->open(&error))
         emit m_window->generalError(error);
+    // The counts are the backup's at once, whether or not the window was active when the rows came.
+    m_window->ShowCounts();
     setButtons(true);
     return true;
 }
@@ -259,5 +261,6 @@ void BackupView::ToolButton13Click()
         emit m_window->generalError(error);
     clearDetails();
     m_window->ToolButton8Click();
+    m_window->ShowCounts();
     setButtons(false);
 }

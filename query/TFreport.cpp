@@ -1,9 +1,12 @@
 #include "TFreport.h"
 
+#include "ui/TextFit.h"
+#include "ui/WindowStacking.h"
 #include <QApplication>
 #include <QBitmap>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +24,8 @@
 #include "Gbk.h"
 #include "PhotoBlob.h"
 #include "TFDlgSee.h"
+#include "ui/TextFit.h"
+#include "ui/WindowStacking.h"
 
 const QString TFreport::CreationSelect = QStringLiteral(
     "SELECT IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
@@ -180,6 +185,9 @@ TFreport::TFreport(const QString& mainConnection, QWidget* parent)
     leftLayout->setSpacing(0);
     buildToolBar(left);
     leftLayout->addWidget(m_toolBar);
+    // All eight buttons show: the panel is never narrower than the toolbar needs, so no button
+    // goes behind the toolbar's extension arrow.
+    left->setMinimumWidth(m_toolBar->sizeHint().width());
     auto* leftSplit = new QSplitter(Qt::Vertical, left);
     leftLayout->addWidget(leftSplit, 1);
 
@@ -249,7 +257,7 @@ void TFreport::buildToolBar(QWidget* host)
     m_toolBar = new QToolBar(host);
     m_toolBar->setObjectName(QStringLiteral("ToolBar2"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setIconSize(QSize(32, 32));
+    m_toolBar->setIconSize(QSize(24, 24));
     const struct {
         const char* name;
         const char16_t* caption;
@@ -276,7 +284,7 @@ void TFreport::buildToolBar(QWidget* host)
         button->setIcon(style()->standardIcon(b.icon));
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setIconSize(QSize(32, 32));
+        button->setIconSize(QSize(24, 24));
         const auto handler = b.handler;
         connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
         m_toolBar->addWidget(button);
@@ -323,7 +331,7 @@ void TFreport::buildCardPanel()
         const char* name;
         QRect where;
     } values[] = {{"sName", {53, 29, 140, 16}},   {"sSex", {53, 55, 40, 16}},      {"sFolk", {128, 55, 70, 16}},
-                  {"sBirthday", {53, 80, 140, 16}}, {"sAddress", {53, 104, 148, 41}}, {"sIDNumber", {128, 160, 180, 18}}};
+                  {"sBirthday", {53, 80, 140, 16}}, {"sAddress", {53, 104, 148, 54}}, {"sIDNumber", {128, 160, 180, 18}}};
     for (const auto& v : values)
         m_residentControls.append(placedLabel(m_panel5, v.name, {}, v.where));
     auto* address = m_panel5->findChild<QLabel*>(QStringLiteral("sAddress"));
@@ -349,7 +357,13 @@ void TFreport::buildCardPanel()
                  {"lblFBirth", 97, 64},       {"lblFNational", 28, 90},    {"lblFValidyDate", 28, 118},
                  {"lblFissueOrg", 28, 145},   {"lblFCardNo", 28, 173}};
     for (const auto& t : texts) {
-        QLabel* l = placedLabel(m_panel5, t.name, {}, QRect(t.x, t.y, 175, 15));
+        // The English name runs over the photo's top edge, as on the card itself.
+        const int width = qstrcmp(t.name, "lblFenglishName") == 0 ? CardSize.width() - t.x - 8 : 175;
+        // A long country name goes on over a second line, down to the next text.
+        const bool nationality = qstrcmp(t.name, "lblFNational") == 0;
+        QLabel* l = placedLabel(m_panel5, t.name, {}, QRect(t.x, t.y, width, nationality ? 27 : 15));
+        l->setWordWrap(nationality);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setFont(bold);
         m_foreignerTexts.append(l);
     }
@@ -357,6 +371,34 @@ void TFreport::buildCardPanel()
     cardNo->setAutoFillBackground(true);
     cardNo->setPalette(silver);
     setForeignerVisible(false);
+
+}
+
+int TFreport::neededColumnWidth(const QTableView* grid, const DataSetGridModel::Column& column)
+{
+    // The longest realistic value of each field, as the grid shows it.
+    static const QHash<QString, QString> longest{
+        {QStringLiteral("Name"), QStringLiteral("买买提江·阿不都热合曼·艾合买提")},
+        {QStringLiteral("englishName"), QStringLiteral("WOLFESCHLEGELSTEINHAUSEN, MAXIMILIANO WW")},
+        {QStringLiteral("IDCardNum"), QStringLiteral("440883200008080808")},
+        {QStringLiteral("sex"), QStringLiteral("女")},
+        {QStringLiteral("Folk"), QStringLiteral("柯尔克孜")},
+        {QStringLiteral("BirthDay"), QStringLiteral("2008-08-08")},
+        {QStringLiteral("Address"),
+         QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州察布查尔锡伯自治县孙扎齐牛录镇团结路一二三号")},
+        {QStringLiteral("NewAddress"), QStringLiteral("广西壮族自治区防城港市东兴市东兴镇北仑大道一百二十八号")},
+        {QStringLiteral("IssueOrgan"), QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州公安局")},
+        {QStringLiteral("AvailabilityBegin"), QStringLiteral("2008-08-08")},
+        {QStringLiteral("AvailabilityEnd"), QStringLiteral("2028-08-08")},
+        {QStringLiteral("ControlNum"), QStringLiteral("0808080808")},
+        {QStringLiteral("nation"), QStringLiteral("圣赫勒拿、阿森松和特里斯坦-达库尼亚群岛/SHN")},
+        {QStringLiteral("CardTime"), QStringLiteral("2008-08-08 08:08:08")},
+    };
+    // The cell's own margins and the grid line; the title's sort arrow room.
+    constexpr int CellPadding = 12;
+    const int value = QFontMetrics(grid->font()).horizontalAdvance(longest.value(column.field));
+    const int title = QFontMetrics(grid->horizontalHeader()->font()).horizontalAdvance(column.title);
+    return std::max(value, title) + CellPadding;
 }
 
 QTableView* TFreport::makeGrid(const char* name, DataSetGridModel* model)
@@ -369,8 +411,10 @@ QTableView* TFreport::makeGrid(const char* name, DataSetGridModel* model)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSortingEnabled(false);
     grid->verticalHeader()->setDefaultSectionSize(18);
-    for (int i = 0; i < model->columns().size(); ++i)
-        grid->setColumnWidth(i, model->columns().at(i).width);
+    for (int i = 0; i < model->columns().size(); ++i) {
+        const DataSetGridModel::Column& c = model->columns().at(i);
+        grid->setColumnWidth(i, std::max(c.width, neededColumnWidth(grid, c)));
+    }
     grid->viewport()->installEventFilter(this);
     return grid;
 }
@@ -507,6 +551,15 @@ void TFreport::linkTimeSet()
         openOrReport(m_timeSet);
 }
 
+void TFreport::ShowCounts()
+{
+    m_adoQuery1->setStatement(HolderCount);
+    openOrReport(m_adoQuery1);
+    m_statusPanels[1]->setText(QStringLiteral("身份证数：") + QString::number(m_adoQuery1->tNum()));
+    m_adoQuery1->setStatement(CheckCount);
+    openOrReport(m_adoQuery1);
+}
+
 void TFreport::IDSetAfterScroll()
 {
     if (isActiveWindow()) {
@@ -516,11 +569,7 @@ void TFreport::IDSetAfterScroll()
         return;
     }
 
-    m_adoQuery1->setStatement(HolderCount);
-    openOrReport(m_adoQuery1);
-    m_statusPanels[1]->setText(QStringLiteral("身份证数：") + QString::number(m_adoQuery1->tNum()));
-    m_adoQuery1->setStatement(CheckCount);
-    openOrReport(m_adoQuery1);
+    ShowCounts();
 
     if (m_idSet->recordCount() == 0) {
         for (const char* name : {"sName", "sSex", "sFolk", "sBirthday", "sAddress", "sIDNumber"})
@@ -544,7 +593,9 @@ QString TFreport::fieldText(const char* field) const
 
 void TFreport::setLabelText(const char* label, const QString& text)
 {
-    m_panel5->findChild<QLabel*>(QString::fromLatin1(label))->setText(text);
+    QLabel* l = m_panel5->findChild<QLabel*>(QString::fromLatin1(label));
+    l->setText(text);
+    TextFit::fitShownText(l, text);  // whole with this machine's fonts: a long text shown smaller
 }
 
 void TFreport::showForeigner()
@@ -669,14 +720,7 @@ void TFreport::DBGrid1CellClick()
 
 void TFreport::ToolButton7Click()
 {
-    if (windowFlags() & Qt::WindowStaysOnTopHint) {
-        const QRect where = geometry();
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        setGeometry(where);
-        if (shown)
-            show();
-    }
+    WindowStacking::setTopmost(this, false);  // in place: the window keeps its native window and place
     if (m_dlgSee->exec() != QDialog::Accepted)
         return;
     ApplyCriteria(m_dlgSee->criteria());

@@ -69,6 +69,8 @@ public:
     void FormShow();
     void FormActivate();
     void IDSetAfterScroll();
+    /// The holder and check counts of the file shown, into the status bar.
+    void ShowCounts();
     void TimeSetAfterPost();
     void DBGrid1TitleClick(int column);
     void DBGrid1CellClick();
@@ -108,6 +110,7 @@ private:
     void buildToolBar(QWidget* host);
     void buildCardPanel();
     QTableView* makeGrid(const char* name, DataSetGridModel* model);
+    static int neededColumnWidth(const QTableView* grid, const DataSetGridModel::Column& column);
     void syncGridToDataSet(QTableView* grid, QueryDataSet* dataSet);
     void openOrReport(QueryDataSet* dataSet);
     void openOrReport(CountQuery* query);

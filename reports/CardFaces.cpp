@@ -63,9 +63,22 @@ void drawFrontTexts(QPainter& p, int w, int h, int d, const CardFaceTexts& t)
     if (nation.endsWith(u'族'))
         nation.chop(1);
     at(330, 140, nation);
-    at(160, 205, t.value(FaceYear));
-    at(295, 205, t.value(FaceMonth));
-    at(365, 205, t.value(FaceDay));
+    // The birth date's numbers end before the captions 年, 月 and 日: a two-digit month or day
+    // wider than its room with this machine's font is drawn smaller.
+    auto before = [&](int x, int captionX, int y, const QString& text) {
+        const QFont font = p.font();
+        const int room = toPixel(w, h, captionX - 4, y).x() - toPixel(w, h, x, y).x();
+        QFont fitted = font;
+        while (fitted.pixelSize() > font.pixelSize() / 2 &&
+               QFontMetrics(fitted).boundingRect(text).right() + 1 > room)
+            fitted.setPixelSize(fitted.pixelSize() - 1);
+        p.setFont(fitted);
+        at(x, y, text);
+        p.setFont(font);
+    };
+    before(160, 255, 205, t.value(FaceYear));
+    before(295, 335, 205, t.value(FaceMonth));
+    before(377, 405, 205, t.value(FaceDay));  // after 月's cell (335 + 38), not inside it
 
     const QStringList lines = SplitCardLines(t.value(FaceAddress));
     for (int i = 0; i < lines.size(); ++i) {

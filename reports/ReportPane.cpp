@@ -63,7 +63,8 @@ ReportPane::ReportPane(ReportHost host, QWidget* parent) : QWidget(parent), m_ho
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildToolBar();
-    layout->addWidget(m_toolBar);
+    // At the top also when the preview is hidden (an emptied report): not centred in the pane.
+    layout->addWidget(m_toolBar, 0, Qt::AlignTop);
     m_preview = new QPrintPreviewWidget(m_printer, this);
     m_preview->setObjectName(QStringLiteral("frxPreview1"));
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this,

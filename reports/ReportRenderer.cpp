@@ -1,6 +1,7 @@
 #include "ReportRenderer.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -26,20 +27,22 @@ void drawSides(QPainter& p, const QRectF& r, int sides, double widthPx, const QC
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-void drawText(QPainter& p, const ReportObject& o, const QRectF& r, double k)
+constexpr double PadMm = 0.5;  // half a millimetre inside the frame
+
+int textFlags(const ReportObject& o)
 {
-    QFont font;
-    font.setFamilies({o.fontName, QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(qRound(qBound(1.0, o.fontSize * 25.4 / 72.0 * k, 1.0e5)));
-    font.setBold(o.bold);
-    font.setItalic(o.italic);
-    p.setFont(font);
-    p.setPen(o.color);
-    const double pad = 0.5 * k;  // half a millimetre inside the frame
     int flags = int(o.alignment);
     if (o.wordWrap)
         flags |= Qt::TextWordWrap;
-    p.drawText(r.adjusted(pad, 0, -pad, 0), flags, o.text());
+    return flags;
+}
+
+void drawText(QPainter& p, const ReportObject& o, const QRectF& r, double k)
+{
+    p.setFont(ReportRenderer::textFont(o, k));
+    p.setPen(o.color);
+    const double pad = PadMm * k;
+    p.drawText(r.adjusted(pad, 0, -pad, 0), textFlags(o), o.text());
 }
 
 void drawPicture(QPainter& p, const ReportObject& o, const QRectF& r)
@@ -144,3 +147,27 @@ QImage pageImage(const ReportPage& page, int dpi)
 }
 
 }  // namespace ReportRenderer
+
+QFont ReportRenderer::textFont(const ReportObject& o, double k)
+{
+    QFont font;
+    font.setFamilies({o.fontName, QStringLiteral("Noto Sans CJK SC")});
+    int pixels = qRound(qBound(1.0, o.fontSize * 25.4 / 72.0 * k, 1.0e5));
+    font.setPixelSize(pixels);
+    font.setBold(o.bold);
+    font.setItalic(o.italic);
+    const QString text = o.text();
+    if (text.isEmpty())
+        return font;
+    const QRectF r = o.rect.normalized();
+    const QRectF room(0, 0, (r.width() - 2 * PadMm) * k, r.height() * k);
+    // Down to half the designed size, never below it: a text that cannot fit then is cut, as before.
+    const int smallest = std::max(1, pixels / 2);
+    while (pixels > smallest) {
+        const QRectF need = QFontMetricsF(font).boundingRect(room, textFlags(o), text);
+        if (need.width() <= room.width() + 0.5 && need.height() <= room.height() + 0.5)
+            break;
+        font.setPixelSize(--pixels);
+    }
+    return font;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "ReportPage.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -17,4 +18,7 @@ void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm);
 bool paintPages(QPagedPaintDevice& device, const QList<ReportPage>& pages);
 bool writePdf(const QString& path, const QList<ReportPage>& pages, QString* error = nullptr);
 QImage pageImage(const ReportPage& page, int dpi);
+// The font a text object is drawn in at pxPerMm: its own size, made smaller as far as needed for
+// its text to show whole in its box with the fonts of this machine (a long name or number).
+QFont textFont(const ReportObject& o, double pxPerMm);
 }  // namespace ReportRenderer

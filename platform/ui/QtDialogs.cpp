@@ -1,6 +1,11 @@
 #include "QtDialogs.h"
 
+#include "WindowStacking.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -8,6 +13,7 @@
 
 namespace {
 QPointer<QWidget> g_owner;
+QString g_lastFolder;  // the folder of the last file or folder chosen in this run
 
 // Lowers the program's visible topmost windows for the lifetime of the object.
 class TopmostLowered {
@@ -17,7 +23,7 @@ public:
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) {
                 m_lowered.append(w);
-                setOnTop(w, false);
+                WindowStacking::setTopmost(w, false);
             }
         }
     }
@@ -25,22 +31,24 @@ public:
     {
         for (const QPointer<QWidget>& w : m_lowered)
             if (w)
-                setOnTop(w, true);
+                WindowStacking::setTopmost(w, true);
     }
     TopmostLowered(const TopmostLowered&) = delete;
     TopmostLowered& operator=(const TopmostLowered&) = delete;
 
 private:
-    static void setOnTop(QWidget* w, bool onTop)
-    {
-        // Changing window flags hides the window; show it again in place.
-        const QRect geometry = w->geometry();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        w->setGeometry(geometry);
-        w->show();
-    }
     QList<QPointer<QWidget>> m_lowered;
 };
+
+// A box shown from a dialog belongs to that dialog: the window manager keeps it over the dialog,
+// and the dialog's own run goes on beneath it.
+QWidget* boxParent()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible())
+        return modal;
+    return g_owner;
+}
 
 QMessageBox::Icon toQt(Dialogs::Icon icon)
 {
@@ -109,31 +117,75 @@ QString QtDialogs::plainLineBreaks(const QString& text)
 int QtDialogs::messageBox(const QString& text, const QString& caption, Icon icon, Buttons buttons)
 {
     TopmostLowered lowered;
-    QMessageBox box(toQt(icon), caption, plainLineBreaks(text), toQt(buttons), g_owner);
+    QMessageBox box(toQt(icon), caption, plainLineBreaks(text), toQt(buttons), boxParent());
     if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel)
         box.setEscapeButton(QMessageBox::Cancel);
     return toAnswer(box.exec());
 }
 
+void QtDialogs::rememberFolder(const QString& folder)
+{
+    g_lastFolder = folder;
+}
+
+QString QtDialogs::startFolder(const QString& dir)
+{
+    // A folder the caller names; else the last folder used; else the user's documents. Never the
+    // file system's root, where the operator has nothing to find and nothing to write.
+    if (!dir.isEmpty() && dir != QLatin1String("/") && QFileInfo(dir).isDir())
+        return dir;
+    if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir())
+        return g_lastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+namespace {
+QString remembered(const QString& chosen, bool isFolder)
+{
+    if (!chosen.isEmpty())
+        g_lastFolder = isFolder ? chosen : QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+// Save dialogs whose callers ask their own overwrite question (or refuse an existing file): the
+// dialog does not ask one first.
+bool callerAsksOverwrite(const QString& title)
+{
+    static const QStringList titles{QStringLiteral("导出文件"), QStringLiteral("导出照片"),
+                                    QStringLiteral("数据库备份")};
+    return titles.contains(title);
+}
+}  // namespace
+
 QString QtDialogs::openFile(const QString& title, const QString& dir, const QString& filter, QString* selectedFilter)
 {
-    return QFileDialog::getOpenFileName(g_owner, title, dir, filter, selectedFilter);
+    return remembered(QFileDialog::getOpenFileName(boxParent(), title, startFolder(dir), filter, selectedFilter),
+                      false);
 }
 
 QString QtDialogs::saveFile(const QString& title, const QString& dir, const QString& proposedName,
                             const QString& filter, QString* selectedFilter)
 {
-    const QString start = proposedName.isEmpty() ? dir : dir + QLatin1Char('/') + proposedName;
-    return QFileDialog::getSaveFileName(g_owner, title, start, filter, selectedFilter);
+    const QString folder = startFolder(dir);
+    const QString start = proposedName.isEmpty() ? folder : folder + QLatin1Char('/') + proposedName;
+    QFileDialog::Options options;
+    if (callerAsksOverwrite(title))
+        options |= QFileDialog::DontConfirmOverwrite;
+    return remembered(QFileDialog::getSaveFileName(boxParent(), title, start, filter, selectedFilter, options),
+                      false);
 }
 
 QString QtDialogs::chooseFolder(const QString& title, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(g_owner, title, dir);
+    return remembered(QFileDialog::getExistingDirectory(boxParent(), title, startFolder(dir)), true);
 }
 
 QString QtDialogs::openPicture(const QString& title, const QString& dir)
 {
-    return QFileDialog::getOpenFileName(g_owner, title, dir,
-                                        QStringLiteral("Pictures (*.bmp *.jpg *.jpeg *.png *.gif);;All files (*)"));
+    return remembered(QFileDialog::getOpenFileName(boxParent(), title, startFolder(dir),
+                                                   QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif);;所有文件 (*)")),
+                      false);
 }

@@ -21,4 +21,9 @@ public:
     static QWidget* owner();
     /// "\n\r" (the program's line break in message texts) becomes one "\n".
     static QString plainLineBreaks(const QString& text);
+    /// Where a file dialog opens: dir when it names a folder (not "/"), else the last folder
+    /// chosen in this run, else the user's documents folder.
+    static QString startFolder(const QString& dir);
+    /// The folder the next dialog without a folder of its own opens in; empty: none yet.
+    static void rememberFolder(const QString& folder);
 };

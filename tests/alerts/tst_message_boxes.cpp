@@ -1,9 +1,15 @@
-// The product's message boxes: owned by the main window, the program's line break shown as one,
-// and the program's topmost windows lowered while the box is up and put back on top afterwards.
+// The product's message boxes: owned by the main window (or by the dialog they are shown from),
+// the program's line break shown as one, and the program's topmost windows lowered while the box
+// is up and put back on top afterwards, in place: a dialog beneath the box keeps its native window
+// and goes on running. Where the file dialogs open.
 #include "ui/QtDialogs.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -59,6 +65,95 @@ private slots:
         QVERIFY(!seen.mainOnTop);  // lowered while the box was up
         QVERIFY(main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(main.isVisible());
+    }
+
+    // The setup dialog's flow: a topmost modal dialog shows a box, the operator answers it, then
+    // goes on in the dialog and closes it with its own button.
+    void boxFromTopmostDialogLeavesItRunning()
+    {
+        QWidget main;
+        main.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QtDialogs::setOwner(&main);
+        QDialog setup(&main);
+        setup.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        auto* edit = new QLineEdit(&setup);
+
+        struct Seen {
+            WId before = 0, during = 0, after = 0;
+            QWidget* boxParent = nullptr;
+            bool setupOnTopDuring = true, stillModalAfter = false;
+            int answer = 0;
+        } seen;
+        QTimer::singleShot(0, this, [&] {
+            seen.before = setup.winId();
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                seen.boxParent = box->parentWidget();
+                seen.during = setup.winId();
+                seen.setupOnTopDuring = setup.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                box->button(QMessageBox::Ok)->click();
+            });
+            QtDialogs dialogs;
+            seen.answer = dialogs.messageBox(QStringLiteral("自动清除时间不能为零！"), QStringLiteral("提示信息"),
+                                             Dialogs::Icon::Warning);
+            // Back in the dialog: it still runs, and takes the operator's typing.
+            QTimer::singleShot(0, this, [&] {
+                seen.after = setup.winId();
+                seen.stillModalAfter = QApplication::activeModalWidget() == &setup && setup.isVisible();
+                QTest::keyClicks(edit, QStringLiteral("c:/bk.jpg"));
+                setup.accept();
+            });
+        });
+        const int result = setup.exec();
+        QtDialogs::setOwner(nullptr);
+
+        QCOMPARE(seen.answer, int(Dialogs::Ok));
+        QCOMPARE(seen.boxParent, &setup);
+        QVERIFY(!seen.setupOnTopDuring);
+        QCOMPARE(seen.during, seen.before);  // never re-created
+        QCOMPARE(seen.after, seen.before);
+        QVERIFY(seen.stillModalAfter);
+        QCOMPARE(result, int(QDialog::Accepted));  // ended by its own button, not by the box
+        QCOMPARE(edit->text(), QStringLiteral("c:/bk.jpg"));
+        QVERIFY(setup.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void fileDialogsStartInAFolderOfTheUser_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("usedBefore");
+        QTest::addColumn<QString>("expected");  // "dir", "last" or "documents"
+        QTest::newRow("named folder") << QStringLiteral("dir") << true << QStringLiteral("dir");
+        QTest::newRow("none, nothing used yet") << QString() << false << QStringLiteral("documents");
+        QTest::newRow("root, nothing used yet") << QStringLiteral("/") << false << QStringLiteral("documents");
+        QTest::newRow("none, a folder used") << QString() << true << QStringLiteral("last");
+        QTest::newRow("missing folder") << QStringLiteral("missing") << true << QStringLiteral("last");
+    }
+    void fileDialogsStartInAFolderOfTheUser()
+    {
+        QFETCH(QString, asked);
+        QFETCH(bool, usedBefore);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("dir")));
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("last")));
+        QtDialogs::rememberFolder(usedBefore ? home.filePath(QStringLiteral("last")) : QString());
+        QString dir = asked;
+        if (asked == QLatin1String("dir") || asked == QLatin1String("missing"))
+            dir = home.filePath(asked);
+        const QString start = QtDialogs::startFolder(dir);
+        if (expected == QLatin1String("documents")) {
+            const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            QCOMPARE(start, QFileInfo(docs).isDir() ? docs : QDir::homePath());
+        } else {
+            QCOMPARE(start, home.filePath(expected));
+        }
+        QVERIFY(start != QLatin1String("/"));
+        QtDialogs::rememberFolder(QString());
     }
 };
 

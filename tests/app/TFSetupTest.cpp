@@ -242,10 +242,19 @@ void TFSetupTest::numberEditsKeepDigitsOnly()
     e->setFocus();
     QTest::keyClicks(e, QStringLiteral("1a-2 9"));
     QCOMPARE(e->text(), QStringLiteral("129"));
-    QTest::keyClick(e, Qt::Key_Backspace);
-    QCOMPARE(e->text(), QStringLiteral("129"));
     QTest::keyClicks(e, QStringLiteral("4"));
     QCOMPARE(e->text(), QStringLiteral("129"));  // three places at most
+    // The editing keys are no characters: they do their work.
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QCOMPARE(e->text(), QStringLiteral("12"));
+    QTest::keyClick(e, Qt::Key_Left);
+    QTest::keyClicks(e, QStringLiteral("5"));
+    QCOMPARE(e->text(), QStringLiteral("152"));
+    QTest::keyClick(e, Qt::Key_Home);
+    QTest::keyClick(e, Qt::Key_Delete);
+    QCOMPARE(e->text(), QStringLiteral("52"));
+    QTest::keyClick(e, Qt::Key_Tab);
+    QVERIFY(!e->hasFocus());
     QTest::keyClicks(edit("MaxRecord"), QStringLiteral("123456789"));
     QCOMPARE(edit("MaxRecord")->text().size(), 8);
     m_setup->close();

@@ -1,6 +1,7 @@
 // The fingerprint room: score conversion, the card's finger summary, the scanner version and the
 // step machine of the fingerprint window driven tick by tick against a scripted scanner.
 #include "FakeDialogs.h"
+#include "FingerArtwork.h"
 #include "FingerTable.h"
 #include "FingerprintCheck.h"
 #include "ProgramFolder.h"
@@ -56,6 +57,9 @@ private slots:
     void init();
     void cleanup();
 
+    void fingerPicturesAreWhole_data();
+    void fingerPicturesAreWhole();
+    void closingNoticeIsOnTop();
     void scoreToPercent_data();
     void scoreToPercent();
     void summary_data();
@@ -574,6 +578,40 @@ void FingerprintTest::finishedCheckHandsBackScores()
     QCOMPARE(m_audio->waves.last(), VoicePrompts::wave(7));
     // Six one-second countdown ticks (the pauses are recorded, not waited).
     QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+
+// Every finger picture lies whole inside its place: nothing drawn on its outer columns.
+void FingerprintTest::fingerPicturesAreWhole_data()
+{
+    QTest::addColumn<QString>("picture");
+    for (const char* name : {"lk_muzhiL", "lk_muzhiR", "lk_shizhiL", "lk_shizhiR", "other"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void FingerprintTest::fingerPicturesAreWhole()
+{
+    QFETCH(QString, picture);
+    const QImage image = FingerArtwork::finger(picture).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        QCOMPARE(qAlpha(image.pixel(0, y)), 0);
+        QCOMPARE(qAlpha(image.pixel(image.width() - 1, y)), 0);
+    }
+}
+
+// The closing countdown is not covered by the scanner picture or the arrow.
+void FingerprintTest::closingNoticeIsOnTop()
+{
+    TFMatch match(m_scanner.get());
+    QWidget* notice = match.findChild<QWidget*>(QStringLiteral("lb_smatch"));
+    QVERIFY(notice);
+    const QObjectList& children = match.children();
+    const qsizetype noticeAt = children.indexOf(notice);
+    for (const char* name : {"Image1", "Image2", "Image3"}) {
+        QWidget* picture = match.findChild<QWidget*>(QLatin1String(name));
+        QVERIFY(picture);
+        QVERIFY2(children.indexOf(picture) < noticeAt, name);  // later children are drawn over earlier ones
+    }
 }
 
 QTEST_MAIN(FingerprintTest)

@@ -877,8 +877,16 @@ private slots:
         m_db->addHolder(makeHolder(QStringLiteral("110101198001019999"), QStringLiteral("新人")));
         open();
         QSignalSpy errors(m_window.get(), &TFreport::generalError);
-        if (whileViewing)
+        if (whileViewing) {
+            // Another window is active as the rows come (the backup list has just closed).
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(!m_window->isActiveWindow());
             QVERIFY(m_window->backupView()->viewBackup(out(QStringLiteral("GOOD.MDB"))));
+            // The backup's counts at once, not the current file's.
+            QCOMPARE(m_window->statusText(1), QStringLiteral("身份证数：2"));
+        }
 
         TBakSee* dialog = m_window->backupView()->dialog();
         m_dialogs->paths.enqueue(file.startsWith(u'/') || file.isEmpty() ? file : out(file));

@@ -27,6 +27,7 @@ private slots:
     void titleClicksAlternateDirection();
     void showAllRemovesMark();
     void residentAndForeignerLayouts();
+    void everyTextShowsWholeAtDefaultSize();
     void photoKinds_data();
     void photoKinds();
     void rowHandlerGate();

@@ -17,6 +17,11 @@
 #include "QueryFixture.h"
 #include "QueryTests.h"
 #include "TFDlgSee.h"
+#include "ui/TextFit.h"
+
+#include <QHeaderView>
+#include <QToolBar>
+#include <QToolButton>
 #include "TFreport.h"
 
 namespace {
@@ -224,6 +229,71 @@ void QueryWindowTest::residentAndForeignerLayouts()
     g_window->show();
     QVERIFY(label("lblFchineseName")->text().isEmpty());
     QVERIFY(label("lblFchineseName")->isHidden());
+}
+
+// With the fonts of this machine, at the window's default size: every toolbar button shows (none
+// behind the toolbar's extension arrow), every grid cell and title shows whole, and so does every
+// text of the card picture below the grids, for the longest realistic holders.
+void QueryWindowTest::everyTextShowsWholeAtDefaultSize()
+{
+    Holder resident = makeHolder(QStringLiteral("440883200008080808"), QStringLiteral("买买提江·阿不都热合曼·艾合买提"));
+    resident.folk = QStringLiteral("柯尔克孜");
+    resident.birth = QStringLiteral("2000-08-08");
+    resident.address = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州察布查尔锡伯自治县孙扎齐牛录镇团结路一二三号");
+    Holder foreigner = makeHolder(QStringLiteral("MYS440008080808"), QStringLiteral("沃尔夫施莱格尔施泰因豪森马克"));
+    foreigner.sex = QStringLiteral("女/F");
+    foreigner.folk.clear();
+    foreigner.address.clear();
+    foreigner.englishName = QStringLiteral("WOLFESCHLEGELSTEINHAUSEN, MAXIMILIANO WW");
+    foreigner.nation = QStringLiteral("圣赫勒拿、阿森松和特里斯坦-达库尼亚群岛/SHN");
+    foreigner.end = QStringLiteral("2028-08-08");
+    g_db->addHolder(resident);
+    g_db->addHolder(foreigner);
+    g_db->addCheck(resident.number, QStringLiteral("2008-08-08 08:08:08"));
+    g_window = std::make_unique<TFreport>(QString::fromLatin1(QueryFixture::Connection));
+    g_window->setAddressSplitter([](const QString& a) {
+        QStringList lines;
+        for (int i = 0; i < a.size() && lines.size() < 3; i += 11)
+            lines.append(a.mid(i, 11));
+        return lines;
+    });
+    g_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(g_window.get()));
+
+    auto* toolBar = g_window->findChild<QToolBar*>(QStringLiteral("ToolBar2"));
+    QVERIFY(toolBar);
+    const QList<QToolButton*> buttons = toolBar->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^ToolButton")));
+    QCOMPARE(buttons.size(), 8);
+    for (QToolButton* b : buttons) {
+        QVERIFY2(b->isVisible(), qPrintable(b->text()));
+        QVERIFY2(toolBar->rect().contains(b->geometry()), qPrintable(b->text()));
+    }
+
+    for (const char* name : {"DBGrid1", "DBGrid2"}) {
+        QTableView* g = grid(name);
+        const QFontMetrics cells(g->font());
+        const QFontMetrics titles(g->horizontalHeader()->font());
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            const QString t = g->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            QVERIFY2(titles.horizontalAdvance(t) + 6 <= g->columnWidth(c), qPrintable(t));
+            for (int r = 0; r < g->model()->rowCount(); ++r) {
+                const QString v = g->model()->index(r, c).data().toString();
+                QVERIFY2(cells.horizontalAdvance(v) + 6 <= g->columnWidth(c), qPrintable(t + u' ' + v));
+            }
+        }
+    }
+
+    for (const QString& number : {resident.number, foreigner.number}) {
+        moveTo(number);
+        int walked = 0;
+        for (QLabel* l : g_window->findChild<QWidget*>(QStringLiteral("Panel5"))->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text().isEmpty())
+                continue;
+            ++walked;
+            QVERIFY2(TextFit::fits(l, l->text()), qPrintable(l->objectName() + u' ' + l->text()));
+        }
+        QVERIFY(walked >= 6);
+    }
 }
 
 void QueryWindowTest::photoKinds_data()

@@ -205,3 +205,28 @@ void CardFacesTest::fallbackFont()
     QCOMPARE(CardArtwork::blankFront().size(), QSize(606, 387));
     QCOMPARE(CardArtwork::blankBack().size(), QSize(606, 387));
 }
+
+// A two-digit month and day end before the captions 月 and 日: the caption's cell looks the same
+// with and without the numbers.
+void CardFacesTest::birthNumbersClearTheirCaptions()
+{
+    CardFaceTexts none = sampleTexts();
+    none[FaceYear].clear();
+    none[FaceMonth].clear();
+    none[FaceDay].clear();
+    CardFaceTexts widest = sampleTexts();
+    widest[FaceYear] = QStringLiteral("2000");
+    widest[FaceMonth] = QStringLiteral("12");
+    widest[FaceDay] = QStringLiteral("28");
+    const QImage without = renderFront(none);
+    const QImage with = renderFront(widest);
+    const int w = with.width(), h = with.height();
+    for (const int captionX : {255, 335, 405}) {
+        const QPoint from = CardGeometry::toPixel(w, h, captionX, 205);
+        const QPoint to = CardGeometry::toPixel(w, h, captionX + 38, 243);
+        for (int y = from.y(); y < to.y(); ++y)
+            for (int x = from.x(); x < to.x(); ++x)
+                QVERIFY2(with.pixel(x, y) == without.pixel(x, y), qPrintable(QStringLiteral("caption at %1").arg(captionX)));
+    }
+}
+

@@ -4,6 +4,7 @@
 #include "ReportStatistics.h"
 #include "ReportsTests.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -34,6 +35,48 @@ void ReportEngineTest::shippedTemplates_data()
     QTest::newRow("statistics") << "Printefr5.fr3"
                                 << QStringList{"lbNIDTotal", "lbNIDCheck", "lbNIDFP", "lbNFPCheck", "lbNFPPass",
                                                "lbPreFp", "lbNManCheck", "lbNManPass", "lbPreMan", "lbDatetime"};
+}
+
+// The holder's name and number fit their boxes on one line in every shipped template, as the
+// renderer sizes the font (points to pixels at the sheet's scale), with its half-millimetre pads.
+void ReportEngineTest::longestTextsFitTheirBoxes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("text");
+    for (const char* file : {"Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 number").arg(QLatin1String(file))))
+            << QString::fromLatin1(file) << QStringLiteral("Text_Num") << QStringLiteral("440883200008080808");
+        QTest::newRow(qPrintable(QStringLiteral("%1 name").arg(QLatin1String(file))))
+            << QString::fromLatin1(file) << QStringLiteral("Text_Name") << QStringLiteral("沃尔夫施莱格尔施泰因豪森马克");
+    }
+}
+
+void ReportEngineTest::longestTextsFitTheirBoxes()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, object);
+    QFETCH(QString, text);
+    Report report;
+    QVERIFY(report.LoadFromFile(shipped(file)));
+    ReportObject* o = report.FindObject(object);
+    QVERIFY(o);
+    o->clearLines();
+    o->addLine(text);
+    for (const double k : {4.0, 11.8, 23.6}) {  // screen preview, 300 and 600 dpi
+        const QFont font = ReportRenderer::textFont(*o, k);
+        const double room = (o->rect.width() - 1.0) * k;
+        const QRectF need = QFontMetricsF(font).boundingRect(QRectF(0, 0, room, o->rect.height() * k),
+                                                            int(o->alignment) | (o->wordWrap ? int(Qt::TextWordWrap) : 0),
+                                                            text);
+        QVERIFY2(need.width() <= room + 0.5 && need.height() <= o->rect.height() * k + 0.5,
+                 qPrintable(QStringLiteral("%1 needs %2 x %3 mm, has %4 x %5 mm")
+                                .arg(object)
+                                .arg(need.width() / k)
+                                .arg(need.height() / k)
+                                .arg(room / k)
+                                .arg(o->rect.height())));
+    }
 }
 
 void ReportEngineTest::shippedTemplates()

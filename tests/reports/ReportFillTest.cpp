@@ -5,6 +5,8 @@
 #include "ReportFile.h"
 #include "ReportFill.h"
 #include "ReportPane.h"
+
+#include <QToolBar>
 #include "ReportsTests.h"
 
 #include <QAction>
@@ -205,6 +207,25 @@ void ReportFillTest::statistics()
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(f.prepared(names[i]), figures[i]);
     QCOMPARE(f.prepared(QStringLiteral("lbDatetime")), QStringLiteral("2026-03-01 09:30:00"));
+}
+
+void ReportFillTest::toolBarStaysAtTopWhenPreviewEmptied()
+{
+    Fixture f;
+    f.addHolder(QStringLiteral("11010819900102123X"), QStringLiteral("张三"));
+    ReportPane& pane = f.makePane();
+    pane.resize(700, 900);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    auto* toolBar = pane.findChild<QToolBar*>();
+    QVERIFY(toolBar);
+    f.cardNum = QStringLiteral("11010819900102123X");
+    pane.PrepareReport();
+    QTRY_COMPARE(toolBar->y(), 0);
+    pane.ClearPreview();
+    QCoreApplication::processEvents();
+    QCOMPARE(toolBar->y(), 0);  // not drifting to the middle of the emptied pane
+    pane.hide();
 }
 
 void ReportFillTest::holderFill()

@@ -12,6 +12,7 @@ private slots:
     void spacedLineSpreadsNarrowCharacters();
     void exportsBothFaces();
     void fallbackFont();
+    void birthNumbersClearTheirCaptions();
 };
 
 class ReportEngineTest : public QObject {
@@ -25,6 +26,8 @@ private slots:
     void preparedReportRoundTrip();
     void pdfHoldsTheTexts();
     void framesLandInsideMargins();
+    void longestTextsFitTheirBoxes_data();
+    void longestTextsFitTheirBoxes();
 };
 
 class ReportFillTest : public QObject {
@@ -35,6 +38,7 @@ private slots:
     void statistics_data();
     void statistics();
     void holderFill();
+    void toolBarStaysAtTopWhenPreviewEmptied();
     void gate_data();
     void gate();
     void foreignerRows();

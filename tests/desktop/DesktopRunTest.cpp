@@ -1,0 +1,429 @@
+// The real program on a desktop as an operator meets it: an X server with a window manager
+// (openbox) and a tray host (trayer), real message boxes, mouse and keys from xdotool. Window state
+// is read through X (xdotool, xwininfo, xprop), texts through the accessibility bus. A picture of
+// each state is kept in desktop-shots/ of the test's folder.
+#include "AccessibleScreen.h"
+#include "AtspiCalls.h"
+
+#include <atspi/atspi.h>
+
+#include <QDir>
+#include <functional>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+const QString MainTitle = QStringLiteral("Quellry第二代居民身份证验证软件");
+const QString SetupTitle = QStringLiteral("参数设置");
+const QString NoticeTitle = QStringLiteral("提示信息");
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList& args)
+{
+    return run(QStringLiteral("xdotool"), args);
+}
+
+// The inside of a window on the screen, as X has it.
+QRect insideOf(const QString& id)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    auto number = [&info](const char* key) {
+        const QRegularExpression re(QLatin1String(key) + QStringLiteral(":\\s*(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
+}
+
+// A button of a window of process pid found on the accessibility bus, its box on the screen; the
+// grids' cells are not walked (thousands of them).
+QRect buttonOnScreen(qint64 pid, const QString& title, const QString& name)
+{
+    using namespace AtspiCalls;
+    QRect found;
+    std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* parent, int depth) {
+        GError* error = nullptr;
+        const int count = atspi_accessible_get_child_count(parent, &error);
+        if (failed(error) || depth > 12)
+            return;
+        for (int i = 0; i < count && found.isEmpty(); ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(parent, i, &error);
+            if (failed(error) || !child)
+                continue;
+            const QString role = takeUtf8(atspi_accessible_get_role_name(child, &error));
+            failed(error);
+            const QString childName = takeUtf8(atspi_accessible_get_name(child, &error));
+            failed(error);
+            if (role == QLatin1String("push button") && childName == name && hasState(child, ATSPI_STATE_SHOWING))
+                found = screenExtents(child);
+            else if (role != QLatin1String("table"))
+                walk(child, depth + 1);
+            g_object_unref(child);
+        }
+    };
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    GError* error = nullptr;
+    const int apps = atspi_accessible_get_child_count(desktop, &error);
+    for (int i = 0; !failed(error) && i < apps && found.isEmpty(); ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        if (failed(error) || !app)
+            continue;
+        if (atspi_accessible_get_process_id(app, &error) == static_cast<guint>(pid) && !failed(error)) {
+            atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+            const int windows = atspi_accessible_get_child_count(app, &error);
+            for (int j = 0; !failed(error) && j < windows; ++j) {
+                AtspiAccessible* top = atspi_accessible_get_child_at_index(app, j, &error);
+                if (failed(error) || !top)
+                    continue;
+                if (takeUtf8(atspi_accessible_get_name(top, &error)) == title && !failed(error))
+                    walk(top, 0);
+                g_object_unref(top);
+            }
+        }
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+QString activeWindow()
+{
+    const QString id = xdotool({QStringLiteral("getactivewindow")});
+    return id;
+}
+}  // namespace
+
+class DesktopRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void setupMessageLeavesDialogRunning();
+    void baudRateFlowLeavesProgramTakingClicks();
+    void trayAnswersWhileDialogIsOpen();
+    void photoExportReachedFromToolbar();
+
+private:
+    // Visible windows of the program whose title is exactly title.
+    QStringList windows(const QString& title) const
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--pid"), QString::number(m_program.processId()), QStringLiteral("--name"),
+                        QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString window(const QString& title) const { return windows(title).value(0); }
+    bool waitForWindow(const QString& title, int ms = 8000) const
+    {
+        return QTest::qWaitFor([&] { return !windows(title).isEmpty(); }, ms);
+    }
+    bool waitForNoWindow(const QString& title, int ms = 8000) const
+    {
+        return QTest::qWaitFor([&] { return windows(title).isEmpty(); }, ms);
+    }
+    // A click at x, y inside the window (its own coordinates).
+    void click(const QString& id, int x, int y, int button = 1) const
+    {
+        const QRect inside = insideOf(id);
+        xdotool({QStringLiteral("mousemove"), QString::number(inside.x() + x), QString::number(inside.y() + y),
+                 QStringLiteral("click"), QString::number(button)});
+        QTest::qWait(150);
+    }
+    void keys(const QStringList& names) const
+    {
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + names);
+        QTest::qWait(150);
+    }
+    void type(const QString& text) const
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+        QTest::qWait(150);
+    }
+    void shot(const QString& name) const
+    {
+        QTest::qWait(300);
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), m_shots.filePath(name + QStringLiteral(".png"))});
+    }
+    QStringList buttonsOf(const QString& title) const
+    {
+        QStringList names;
+        for (const ShownWidget& w : AccessibleScreen::widgets(m_program.processId(), title))
+            if (w.role == QLatin1String("push button") && w.showing)
+                names.append(w.name);
+        return names;
+    }
+    // The main window answers: its setup button opens the setup dialog, Escape closes it again.
+    void programTakesClicks();
+    QString openSetup();
+    QString trayIcon() const;
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_sim;
+    QTemporaryDir m_tmp;
+    QTemporaryDir m_runtime;
+    QDir m_shots;
+    QProcess m_windowManager;
+    QProcess m_trayHost;
+    QProcess m_program;
+};
+
+void DesktopRunTest::initTestCase()
+{
+    for (const char* tool : {"openbox", "trayer", "xdotool", "xwininfo", "xprop", "import"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is needed (scripts/deps/desktop.txt)").arg(QLatin1String(tool))));
+    QVERIFY(QDir().mkpath(QStringLiteral("desktop-shots")));
+    m_shots = QDir(QStringLiteral("desktop-shots"));
+
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(m_windowManager.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                  .contains(QLatin1String("not found")),
+                             10000);
+    m_trayHost.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                      QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                      QStringLiteral("120"), QStringLiteral("--height"), QStringLiteral("32")});
+    QVERIFY(m_trayHost.waitForStarted());
+    QTest::qWait(500);
+
+    const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
+    for (const QString& f : bin.entryList(QDir::Files)) {
+        QVERIFY(QFile::copy(bin.filePath(f), m_home.filePath(f)));
+        QFile::setPermissions(m_home.filePath(f), QFile::permissions(bin.filePath(f)));
+    }
+    // A serial reader on port 1: the setup dialog offers its baud rate.
+    QFile ini(m_sim.filePath(QStringLiteral("reader.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[reader]\nport=1\nbaud=115200\n");
+    ini.close();
+    QString error;
+    QVERIFY2(AccessibleScreen::enable(&error), qPrintable(error));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("IDVERA_HOME"), m_home.path());
+    env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
+    env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("HOME"), m_home.path());  // documents folder and settings of this run only
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));  // not a Chinese machine
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    m_program.setProcessEnvironment(env);
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program.start(m_home.filePath(QStringLiteral("idvera")), {});
+    QVERIFY(m_program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!windows(MainTitle).isEmpty() || m_program.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended at its start: its messages are above");
+    QTest::qWait(1500);  // connected to the virtual reader
+    shot(QStringLiteral("main-window"));
+}
+
+void DesktopRunTest::cleanupTestCase()
+{
+    for (QProcess* p : {&m_program, &m_trayHost, &m_windowManager}) {
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+}
+
+QString DesktopRunTest::openSetup()
+{
+    const QString main = window(MainTitle);
+    if (main.isEmpty())
+        return {};
+    click(main, 343 + 37, 522 + 15);  // 参数设置
+    if (!waitForWindow(SetupTitle))
+        return {};
+    QTest::qWait(300);
+    return window(SetupTitle);
+}
+
+void DesktopRunTest::programTakesClicks()
+{
+    const QString setup = openSetup();
+    QVERIFY2(!setup.isEmpty(), "the main window no longer answers its setup button");
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), setup});
+    keys({QStringLiteral("Escape")});
+    QVERIFY(waitForNoWindow(SetupTitle));
+}
+
+void DesktopRunTest::setupMessageLeavesDialogRunning()
+{
+    const QString setup = openSetup();
+    QVERIFY(!setup.isEmpty());
+    shot(QStringLiteral("setup-dialog"));
+    // The title is the caption alone.
+    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), setup}), SetupTitle);
+
+    click(setup, 28 + 16, 102 + 11);  // 秒后清除显示
+    keys({QStringLiteral("ctrl+a")});
+    type(QStringLiteral("0"));
+    click(setup, 64 + 75, 158 + 11);  // into the next box: the zero is refused
+    QVERIFY2(waitForWindow(NoticeTitle), "no message about the zero time");
+    shot(QStringLiteral("setup-zero-message"));
+    QTRY_COMPARE_WITH_TIMEOUT(buttonsOf(NoticeTitle), QStringList{QStringLiteral("确定")}, 5000);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window(NoticeTitle)});
+    keys({QStringLiteral("Return")});
+    QVERIFY(waitForNoWindow(NoticeTitle));
+
+    // The same dialog goes on: same native window, still showing, and it takes typing.
+    QCOMPARE(window(SetupTitle), setup);
+    const QString picture = m_home.filePath(QStringLiteral("bk.png"));
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(picture));
+    }
+    click(setup, 64 + 75, 132 + 11);  // 背景图片
+    keys({QStringLiteral("ctrl+a")});
+    type(picture);
+    shot(QStringLiteral("setup-picture-typed"));
+    click(setup, 112 + 37, 210 + 10);  // 确 定
+    QVERIFY2(waitForNoWindow(SetupTitle), "the setup dialog did not close by its OK button");
+    // The picture is taken over: its path is kept for the next start.
+    const auto settings = [this] {
+        QFile f(m_home.filePath(QStringLiteral("FillInfo.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settings().contains(picture.toUtf8()), 5000);
+    shot(QStringLiteral("main-window-with-picture"));
+
+    programTakesClicks();
+}
+
+void DesktopRunTest::baudRateFlowLeavesProgramTakingClicks()
+{
+    const QString setup = openSetup();
+    QVERIFY(!setup.isEmpty());
+    click(setup, 200 + 45, 6 + 10);  // 波特率更改
+    QVERIFY2(waitForWindow(QStringLiteral("端口设置")), "no baud-rate dialog");
+    const QString comSet = window(QStringLiteral("端口设置"));
+    click(comSet, 108 + 50, 22 + 11);
+    keys({QStringLiteral("ctrl+a")});
+    type(QStringLiteral("57600"));
+    shot(QStringLiteral("baud-rate-dialog"));
+    click(comSet, 36 + 37, 72 + 12);  // 确 定
+    QVERIFY2(waitForWindow(NoticeTitle), "no message after setting the rate");
+    shot(QStringLiteral("baud-rate-set"));
+    QCOMPARE(buttonsOf(NoticeTitle), QStringList{QStringLiteral("确定")});
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window(NoticeTitle)});
+    keys({QStringLiteral("Return")});
+    QVERIFY(waitForNoWindow(NoticeTitle));
+
+    QCOMPARE(window(SetupTitle), setup);
+    click(setup, 112 + 37, 210 + 10);  // 确 定
+    QVERIFY2(waitForNoWindow(SetupTitle), "the setup dialog did not close by its OK button");
+    programTakesClicks();
+}
+
+QString DesktopRunTest::trayIcon() const
+{
+    // The program's small window inside the tray host's strip along the top edge.
+    for (const QString& id : xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                      QString::number(m_program.processId())})
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRect r = insideOf(id);
+        if (r.y() < 40 && r.width() <= 40 && r.height() <= 40 && r.x() > 1000)
+            return id;
+    }
+    return {};
+}
+
+void DesktopRunTest::trayAnswersWhileDialogIsOpen()
+{
+    QString icon;
+    QTRY_VERIFY_WITH_TIMEOUT(!(icon = trayIcon()).isEmpty(), 10000);
+    const QString setup = openSetup();
+    QVERIFY(!setup.isEmpty());
+
+    // Another program's window in front of the program's, and active.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.setGeometry(0, 0, 1280, 1000);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    const QString otherId = QString::number(other.winId());
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId});
+    QTRY_COMPARE(activeWindow(), otherId);
+
+    click(icon, 8, 8, 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(activeWindow() == setup, "a left click on the tray icon did not bring the dialog forward",
+                              5000);
+    shot(QStringLiteral("tray-left-click-during-setup"));
+
+    const auto shownWindows = [this] {
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                         QString::number(m_program.processId())})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QSet<QString>(ids.begin(), ids.end());
+    };
+    const QSet<QString> before = shownWindows();
+    click(icon, 8, 8, 3);
+    QTRY_VERIFY2_WITH_TIMEOUT(!(shownWindows() - before).isEmpty(), "a right click on the tray icon showed no menu",
+                              5000);
+    shot(QStringLiteral("tray-menu-during-setup"));
+    keys({QStringLiteral("Escape")});
+    QTRY_VERIFY_WITH_TIMEOUT((shownWindows() - before).isEmpty(), 5000);
+
+    other.hide();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), setup});
+    keys({QStringLiteral("Escape")});
+    QVERIFY(waitForNoWindow(SetupTitle));
+    programTakesClicks();
+}
+
+void DesktopRunTest::photoExportReachedFromToolbar()
+{
+    // A holder in the list: a card laid on the virtual reader.
+    QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/demo/resident-zhang-wei.id2"),
+                        m_sim.filePath(QStringLiteral("card.id2"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_home.filePath(QStringLiteral("Data"))).entryList(QDir::Files).isEmpty(), 10000);
+    QTest::qWait(1000);  // stored on the follow-up tick
+    shot(QStringLiteral("main-window-resident"));
+
+    const QString main = window(MainTitle);
+    QVERIFY(!main.isEmpty());
+    click(main, 577 + 37, 522 + 15);  // 数据查询
+    QVERIFY2(waitForWindow(QStringLiteral("数据查询")), "no query window");
+    QTest::qWait(800);
+    shot(QStringLiteral("query-window"));
+
+    // 照片 shows at the window's size: reached with the mouse, not behind the toolbar's arrow.
+    QRect photo;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(photo = buttonOnScreen(m_program.processId(), QStringLiteral("数据查询"), QStringLiteral("照片"))).isEmpty(),
+        10000);
+    xdotool({QStringLiteral("mousemove"), QString::number(photo.center().x()), QString::number(photo.center().y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    const QString query = window(QStringLiteral("数据查询"));
+    QVERIFY2(waitForWindow(QStringLiteral("导出照片")), "the 照片 button opened no file dialog");
+    shot(QStringLiteral("photo-export-dialog"));
+    const QStringList buttons = buttonsOf(QStringLiteral("导出照片"));
+    QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u',')));
+    keys({QStringLiteral("Escape")});
+    QVERIFY(waitForNoWindow(QStringLiteral("导出照片")));
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), query});
+    keys({QStringLiteral("Escape")});
+    QVERIFY(waitForNoWindow(QStringLiteral("数据查询")));
+}
+
+QTEST_MAIN(DesktopRunTest)
+#include "DesktopRunTest.moc"
