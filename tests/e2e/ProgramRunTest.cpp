@@ -8,6 +8,7 @@
 #include "Gbk.h"
 #include "ResidentCard.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -269,11 +270,15 @@ void ProgramRunTest::lyingCardCheckedOnceWithItsOwnPhoto()
     Holder photoless;
     QVERIFY(layChanged(QStringLiteral("rare-character-huang-jing.id2"),
                        [](CardFile::Contents& c) { c.photo.fill('\0'); }, &photoless));
-    // The decoder's complaint about the photo, if it has one, is answered.
+    // The decoder's complaint about the photo, if it makes one, is answered; then the card is stored.
     const QString holderRows = QStringLiteral("SELECT COUNT(*) FROM citizen WHERE IDCardNum = ?");
-    QTRY_VERIFY_WITH_TIMEOUT(rows(holderRows, photoless.number) == 1 ||
-                                 (!messageBoxes().isEmpty() && !answerMessageBox(QStringLiteral("photoless-card.png")).isEmpty() && false),
-                             10000);
+    QDeadlineTimer deadline(10000);
+    while (rows(holderRows, photoless.number) != 1 && !deadline.hasExpired()) {
+        if (!messageBoxes().isEmpty())
+            answerMessageBox(QStringLiteral("photoless-card.png"));
+        QTest::qWait(100);
+    }
+    QCOMPARE(rows(holderRows, photoless.number), 1);
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM citizen WHERE IDCardNum = ? AND length(Photo) > 0"),
                   photoless.number),
              0);
