@@ -80,12 +80,12 @@ QString gbk(const QByteArray& bytes)
 }
 
 // The date the window shows, read back as the program's date form; a text that is no date is
-// a failure of the tick, reported with the text itself.
-QDate dateOfField(const QString& text)
+// a failure of the tick, reported with the field and the text itself.
+QDate dateOfField(const QString& field, const QString& text)
 {
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
-        throw std::runtime_error(QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
+        throw std::runtime_error(QStringLiteral("%1“%2”不是有效的日期！").arg(field, text).toStdString());
     return d;
 }
 
@@ -402,6 +402,7 @@ void TForm1::FormCreate()
     // 3.
     WorkFileStem = Clock::current().now().toString(QStringLiteral("hhmmsszzz"));
     m_cycle.setWorkFileStem(WorkFileStem);
+    ReadCycle::RemoveLeftoverWorkFiles();
     // 4.
     AutoPrinting = false;
     CardNumberPanelShown = false;
@@ -599,6 +600,12 @@ void TForm1::stopReading()
     setThreeButtonsEnabled(false);
 }
 
+void TForm1::readingStoppedByFailure()
+{
+    stopReading();  // TimerBusy stays set until reading starts again
+    setStatus(QStringLiteral("读卡已停止：本张卡处理出错，请点击“开始读卡”继续读卡！"));
+}
+
 void TForm1::SpeedButton1Click()
 {
     if (ReadingActive)
@@ -629,10 +636,13 @@ void TForm1::Timer1Timer()
     TimerBusy = true;
     m_timer->stop();
     m_timer->setInterval(300);
-    // A failure that escapes the tick is shown; TimerBusy stays set and the timer stopped until
-    // reading is stopped and started again. So does the disconnection alarm, on purpose.
+    // A failure that escapes the tick is shown and stops reading, and the window says so: one
+    // press of the start button resumes. The disconnection alarm stops polling too, on purpose.
     bool restart = false;
-    RunGuarded([this, &restart] { restart = runTick(); });
+    if (!RunGuarded([this, &restart] { restart = runTick(); })) {
+        readingStoppedByFailure();
+        return;
+    }
     if (restart) {
         TimerBusy = false;
         m_timer->start();
@@ -642,9 +652,10 @@ void TForm1::Timer1Timer()
 bool TForm1::runTick()
 {
     if (FollowUpPending) {
-        followUp();
-        m_timer->setInterval(300);
+        // Cleared first: a follow-up that fails is not run a second time for the same read.
         FollowUpPending = false;
+        m_timer->setInterval(300);
+        followUp();
         return true;
     }
     m_cycle.setOptions(cycleOptions());
@@ -665,6 +676,9 @@ bool TForm1::runTick()
         PromptAllowed = false;
         FollowUpPending = true;
         emit cardRead();
+        break;
+    case ReadCycle::StillThere:
+        m_timer->setInterval(300);  // the pace of a read and its follow-up, without either
         break;
     case ReadCycle::NoCard:
         m_timer->setInterval(50);
@@ -729,9 +743,9 @@ void TForm1::checkExpiry()
     const QString beginText = findChild<QLineEdit*>(QStringLiteral("esBegin"))->text();
     const QString endText = findChild<QLineEdit*>(QStringLiteral("esEnd"))->text();
     const bool longTerm = endText == QStringLiteral("长期");
-    const QDate begin = dateOfField(beginText);
+    const QDate begin = dateOfField(QStringLiteral("有效期起"), beginText);
     bool expired = today < begin;
-    if (!longTerm && today > dateOfField(endText))
+    if (!longTerm && today > dateOfField(QStringLiteral("有效期止"), endText))
         expired = true;
     if (!expired)
         return;
@@ -759,7 +773,7 @@ void TForm1::followUp()
     if (settings.AutoPushDatabase && !m_cycle.CardDataFaulty && hooks.storeCardRecord) {
         QString error;
         if (!hooks.storeCardRecord(&error))
-            throw std::runtime_error(error.toStdString());
+            throw std::runtime_error((QStringLiteral("身份证记录保存失败：") + error).toStdString());
     }
     if (bAutoPrint) {
         AutoPrinting = true;

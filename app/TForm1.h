@@ -148,6 +148,7 @@ private:
     bool probePort(qint32 port);
     void startReading();
     void stopReading();
+    void readingStoppedByFailure();
     bool runTick();
     void followUp();
     void checkExpiry();

@@ -6,13 +6,12 @@
 #include "ProgramApplication.h"
 #include "ProgramWiring.h"
 #include "QueryWindow.h"
+#include "SingleInstance.h"
 #include "TForm1.h"
 #include "ui/ProductDialogs.h"
 #include "ui/QtDialogs.h"
 
-#include <QDir>
 #include <QFile>
-#include <QLockFile>
 
 int main(int argc, char** argv)
 {
@@ -21,10 +20,10 @@ int main(int argc, char** argv)
     ProgramApplication app(argc, argv);
     OwnerOnlyFiles::tightenExisting();
 
-    // One instance per machine user: a second start ends at once, silently.
-    QLockFile instance(QDir::temp().filePath(QStringLiteral("QL900.lock")));
-    instance.setStaleLockTime(0);
-    if (!instance.tryLock(0))
+    // One instance per user: a second start ends at once without a window of its own, after
+    // asking the running program to bring its main window forward.
+    SingleInstance instance;
+    if (!instance.claim())
         return 0;
 
     // No application display name: window titles are the captions alone, not "caption — name".
@@ -42,7 +41,10 @@ int main(int argc, char** argv)
     QtDialogs::setOwner(&form);
     WireProgramRooms(form, rooms);
     // Tray, modes, automatic hide and clear, the baud-rate and setup dialogs; owned by the window.
-    new MainWindowLife(form);
+    auto* life = new MainWindowLife(form);
+    // A later start: as a click on the tray icon.
+    QObject::connect(&instance, &SingleInstance::activationRequested, life,
+                     [life] { RunGuarded([life] { life->WM_TRAYNOTIFY(MainWindowLife::LeftButtonDown); }); });
     RunGuarded([&] { form.FormCreate(); });
     if (form.startFailed())
         return 1;  // no database: the message has been shown

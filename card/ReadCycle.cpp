@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <cstring>
@@ -70,6 +71,24 @@ QString ReadCycle::workFile(const QString& extension) const
     return ProgramFolder::file(m_stem + extension);
 }
 
+void ReadCycle::removeWorkFiles() const
+{
+    for (const char* extension : {".wlt", ".bmp", ".jpg"})
+        QFile::remove(workFile(QLatin1String(extension)));  // failures ignored
+}
+
+void ReadCycle::RemoveLeftoverWorkFiles()
+{
+    // The stem is a start time "hhmmsszzz": nine digits and one of the three extensions.
+    static const QRegularExpression workFileName(QStringLiteral("^\\d{9}\\.(wlt|bmp|jpg)$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const QDir folder(ProgramFolder::path());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (workFileName.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+    }
+}
+
 int ReadCycle::ReadCardOnce()
 {
     m_result = 1;
@@ -86,8 +105,11 @@ int ReadCycle::runCycle()
 
     int read = 0;
     if (m_options.bContinueRead && m_reader.cardStillOn()) {
-        // The card stayed on the reader: read it again without find and select.
+        // The card stayed on the reader: read it again without find and select. The same card
+        // still lying there was checked already; only another card laid in its place is a new read.
         read = m_reader.run(readCommand, m_frame);
+        if (read && textBlock() == m_lastBlock)
+            return StillThere;
         if (read)
             m_view.clearCard(false);
     }
@@ -114,6 +136,9 @@ int ReadCycle::runCycle()
     }
     if (!read)
         return ReadFailed;
+    m_lastBlock = textBlock();
+    // The photo handed on is this read's or none: nothing of the previous read may stand in.
+    removeWorkFiles();
 
     m_view.alert();
     // The newest address belongs to the card it was read from; the follow-up reads it afresh.
@@ -131,7 +156,7 @@ int ReadCycle::runCycle()
     }
 
     // A text length other than 256 left the frame's text at zero: every field empty, the card faulty.
-    const QByteArray block(reinterpret_cast<const char*>(m_frame + 14), CardText::TextBlockSize);
+    const QByteArray block = textBlock();
     QByteArray cardNumber;
     m_foreigner = CardText::isForeignerCard(block);
     if (m_foreigner) {
@@ -163,6 +188,11 @@ int ReadCycle::runCycle()
         return m_result;  // no photo can be decoded onto a full disk; said once above
     decodePhoto();
     return m_result;
+}
+
+QByteArray ReadCycle::textBlock() const
+{
+    return QByteArray(reinterpret_cast<const char*>(m_frame + 14), CardText::TextBlockSize);
 }
 
 bool ReadCycle::writeRawData(const QByteArray& cardNumber)

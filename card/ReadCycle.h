@@ -23,6 +23,8 @@ public:
         Read = 1,
         ReadWithFingerprints = 2,
         ReadWithoutFingerprints = 3,
+        // Continuous reading found the card just read still lying there: nothing to show or do.
+        StillThere = 4,
         NoCard = -1,
         SelectFailed = -2,
         ReadFailed = -3,
@@ -37,6 +39,10 @@ public:
     /// Names the working files (".wlt", ".bmp", ".jpg") in the program folder.
     void setWorkFileStem(const QString& stem) { m_stem = stem; }
     QString workFile(const QString& extension) const;
+    /// Removes this run's working files; each read starts without the previous read's photo.
+    void removeWorkFiles() const;
+    /// Removes working files that earlier runs left in the program folder (named by their start time).
+    static void RemoveLeftoverWorkFiles();
 
     /// One cycle; returns a Result.
     int ReadCardOnce();
@@ -54,6 +60,7 @@ public:
 
 private:
     int runCycle();
+    QByteArray textBlock() const;
     bool writeRawData(const QByteArray& cardNumber);
     void decodePhoto();
 
@@ -66,4 +73,5 @@ private:
     int m_result = 1;
     bool m_foreigner = false;
     unsigned char m_frame[ReaderCommand::FrameSize] = {};
+    QByteArray m_lastBlock;  // text block of the last new read; empty when none
 };

@@ -176,11 +176,16 @@ void BackupView::ToolButton11Click()
             QStringLiteral("数据备份完毕，是否清除原有数据？\n\r(清除后不能恢复，只能够查看)"),
             QStringLiteral("确认信息"), Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) != Dialogs::Yes)
         return;
-    // Errors while clearing are swallowed: what succeeded stays done.
+    // Errors while clearing are swallowed, but the two tables are emptied together or not at
+    // all: never holders without their checks or checks without their holders.
     QSqlDatabase db = QSqlDatabase::database(m_window->mainConnection(), false);
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("Delete From Citizen"));
-    q.exec(QStringLiteral("Delete From CardTime"));
+    if (db.transaction()) {
+        QSqlQuery q(db);
+        const bool emptied = q.exec(QStringLiteral("Delete From Citizen")) && q.exec(QStringLiteral("Delete From CardTime"));
+        q.finish();
+        if (!emptied || !db.commit())
+            db.rollback();
+    }
     clearDetails();
     m_window->ToolButton8Click();
 }

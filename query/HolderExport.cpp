@@ -11,6 +11,7 @@
 #include "RecordSetXml.h"
 #include "TDS2Excel.h"
 #include "TFreport.h"
+#include "WriteFailure.h"
 #include "ui/Dialogs.h"
 
 namespace HolderExport {
@@ -26,6 +27,13 @@ namespace {
 const QString XmlType = QStringLiteral("XML记录格式(*.xml)");
 const QString ExcelType = QStringLiteral("Excel文件(*.xls)");
 const QString Prompt = QStringLiteral("提示信息");
+
+// A file that could not be written is told as such, never followed by the completion message.
+void exportFailed(const QString& fileName, const QString& systemText)
+{
+    Dialogs::current().messageBox(QStringLiteral("导出失败：") + WriteFailure::reason(fileName, systemText),
+                                  QStringLiteral("警告信息"), Dialogs::Icon::Warning);
+}
 
 bool overwriteRefused(const QString& name)
 {
@@ -62,7 +70,7 @@ bool exportXml(TFreport& window, const QString& upperName, const QString& filter
         return false;
     QString error;
     if (!RecordSetXml::save(window.Qout(), name, &error)) {
-        emit window.generalError(error);
+        exportFailed(name, error);
         return false;
     }
     return true;
@@ -80,9 +88,12 @@ bool exportSheet(TFreport& window, const QString& upperName, const QString& filt
         Dialogs::current().messageBox(TooManyRowsMessage, Prompt, Dialogs::Icon::Warning);
         return false;
     }
-    // A failed write is swallowed: the completion message follows all the same. The writer
-    // leaves no partial file behind.
-    TDS2Excel(window.Qout()).SaveSheetWithCaptions(name, captions());
+    // The writer leaves no partial file behind.
+    QString error;
+    if (!TDS2Excel(window.Qout()).SaveSheetWithCaptions(name, captions(), &error)) {
+        exportFailed(name, error);
+        return false;
+    }
     return true;
 }
 
@@ -106,7 +117,7 @@ bool writePhoto(TFreport& window, const QString& fileName)
     QFile file(fileName);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(blob) == blob.size() && file.flush())
         return true;
-    emit window.generalError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    exportFailed(fileName, file.errorString());
     return false;
 }
 
@@ -196,7 +207,7 @@ void ToolButton14Click(TFreport& window)
         }
         window.OpenPicQry(number);
         if (!writePhoto(window, path))
-            return; // the general error handling has the write's failure; the walk ends there
+            return; // the failure was told; the walk ends there
     }
 }
 

@@ -19,7 +19,8 @@ void handle(ReportPane& pane, int wParam, const Steps& steps)
         return;
     if (!steps.moveToHolder(steps.cardNumber()))
         return;  // no stored holder with that number: nothing to print
-    pane.PrintAutomatically();
+    if (!pane.PrintAutomatically())
+        steps.setStatusText(QStringLiteral("打印失败，本卡未打印！"));
 }
 
 }  // namespace AutoPrint

@@ -6,6 +6,7 @@
 #include "ReportFill.h"
 #include "ReportRenderer.h"
 #include "ReportStatistics.h"
+#include "WriteFailure.h"
 #include "ui/Dialogs.h"
 #include "ui/Pause.h"
 
@@ -16,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSqlDatabase>
 #include <QToolBar>
 #include <QToolButton>
@@ -56,6 +58,10 @@ ReportPane::ReportPane(ReportHost host, QWidget* parent) : QWidget(parent), m_ho
     m_report.OnBeginDoc = [this] { frxReport1BeginDoc(); };
     printPages = [this](const QList<ReportPage>& pages, bool withDialog) {
         return printOnSystemPrinter(pages, withDialog);
+    };
+    // Straight printing needs a default printer; the print dialog lets the operator pick any.
+    printerReady = [](bool withDialog) {
+        return withDialog ? !QPrinterInfo::availablePrinterNames().isEmpty() : !QPrinterInfo::defaultPrinter().isNull();
     };
 
     m_printer = new QPrinter(QPrinter::HighResolution);
@@ -351,7 +357,8 @@ void ReportPane::ToolButton3Click()
         const bool ok = pdf ? ReportRenderer::writePdf(path, m_prepared, &error)
                             : ReportFile::save(path, m_prepared, ReportFile::PreparedHeader, &error);
         if (!ok)
-            Dialogs::current().messageBox(error, QStringLiteral("提示"), Dialogs::Icon::Warning);
+            Dialogs::current().messageBox(QStringLiteral("保存失败：") + WriteFailure::reason(path, error),
+                                          QStringLiteral("提示"), Dialogs::Icon::Warning);
     });
 }
 
@@ -385,7 +392,24 @@ void ReportPane::ToolButton4Click()
 
 void ReportPane::ToolButton5Click()
 {
-    runDialog(5, [this] { printPages(m_prepared, m_report.PrintOptions.ShowDialog); });
+    runDialog(5, [this] {
+        if (!m_prepared.isEmpty())
+            print(m_report.PrintOptions.ShowDialog);
+    });
+}
+
+bool ReportPane::print(bool withDialog)
+{
+    QString failure;
+    if (!printerReady(withDialog))
+        failure = QStringLiteral("没有可用的打印机，请安装打印机并设为默认打印机后再打印！");
+    else if (!printPages(m_prepared, withDialog))
+        failure = QStringLiteral("打印机不能打印，请检查打印机后再打印！");
+    if (failure.isEmpty())
+        return true;
+    Dialogs::current().messageBox(QStringLiteral("打印失败：") + failure, QStringLiteral("警告信息"),
+                                  Dialogs::Icon::Warning);
+    return false;
 }
 
 bool ReportPane::printOnSystemPrinter(const QList<ReportPage>& pages, bool withDialog)
@@ -396,17 +420,19 @@ bool ReportPane::printOnSystemPrinter(const QList<ReportPage>& pages, bool withD
     if (withDialog) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted)
-            return false;
+            return true;  // the operator's choice, nothing failed
     }
     return ReportRenderer::paintPages(printer, pages);
 }
 
-void ReportPane::PrintAutomatically()
+bool ReportPane::PrintAutomatically()
 {
     PrepareReport();
     Pause::current().pause(300);
+    if (!print(false))
+        return false;  // 打 印 keeps offering the print dialog
     m_report.PrintOptions.ShowDialog = false;  // from now on 打 印 prints straight away too
-    printPages(m_prepared, false);
+    return true;
 }
 
 void ReportPane::ToolButton15Click()

@@ -58,8 +58,9 @@ public:
     void ToolButton15Click();
 
     // The print of the automatic-print handler: prepare (the gate passes through AutoPrinting),
-    // pause, switch the print dialog off for good, print.
-    void PrintAutomatically();
+    // pause, print, and once that printed switch the print dialog off for good. False when
+    // nothing was printed (the operator was told in a message box).
+    bool PrintAutomatically();
 
     int ReportDialogKind() const { return m_reportDialogKind; }
     QString ReportTemplatePath() const { return m_reportTemplatePath; }
@@ -76,6 +77,8 @@ public:
     // Where prepared pages go when printed. The default prints on the system's printer, with the
     // print dialog when asked; tests put a recorder here.
     std::function<bool(const QList<ReportPage>&, bool withDialog)> printPages;
+    // Whether a printer is there to print on (straight away: a default printer); tests set it.
+    std::function<bool(bool withDialog)> printerReady;
 
 signals:
     void prepared();
@@ -89,6 +92,7 @@ private:
     void fillStatistics();
     void fillHolder();
     bool printOnSystemPrinter(const QList<ReportPage>& pages, bool withDialog);
+    bool print(bool withDialog);
 
     ReportHost m_host;
     Report m_report;

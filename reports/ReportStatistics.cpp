@@ -19,13 +19,13 @@ const char* const CountChecks =
     "SELECT COUNT(IDCardNum),"
     " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>=0 THEN 1 ELSE 0 END),"
     " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>=0 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>=40 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>=40 THEN 1 ELSE 0 END) FROM CardTime";
+    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>40 THEN 1 ELSE 0 END),"
+    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>40 THEN 1 ELSE 0 END) FROM CardTime";
 const char* const CountersChecks = "SELECT tcount, fp1c, fp2c, fp1p, fp2p FROM CardTimeCount LIMIT 1";
 const char* const CountHoldersCompared =
     "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>=0) OR (Fp2>=0))";
 const char* const CountHoldersPassed =
-    "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>=40) OR (Fp2>=40))";
+    "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>40) OR (Fp2>40))";
 
 bool run(QSqlQuery& q, const char* statement, QList<qint64>* values, QString* error)
 {

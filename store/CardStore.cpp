@@ -69,42 +69,53 @@ const Counter Counters[] = {
       "CREATE TRIGGER CitizenCountUpdate AFTER UPDATE OF IDCardNum ON citizen "
       "BEGIN UPDATE CitizenCount SET idcount = idcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL); END"}},
     // Checks, and of them those whose first or second finger was compared (score 0 or more) or
-    // passed (40 or more), as the statistics report counts them.
+    // passed (above 40, as the fingerprint window shows a pass), as the statistics report counts them.
     {"CardTimeCount",
      {"CREATE TABLE CardTimeCount (tcount INTEGER NOT NULL, fp1c INTEGER NOT NULL, fp2c INTEGER NOT "
       "NULL, fp1p INTEGER NOT NULL, fp2p INTEGER NOT NULL)",
       "INSERT INTO CardTimeCount SELECT COUNT(IDCardNum), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL "
       "AND fp1>=0 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp2>=0 THEN "
-      "1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp1>=40 THEN 1 ELSE 0 END), "
-      "0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp2>=40 THEN 1 ELSE 0 END), 0) FROM "
+      "1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp1>40 THEN 1 ELSE 0 END), "
+      "0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp2>40 THEN 1 ELSE 0 END), 0) FROM "
       "CardTime",
       "CREATE TRIGGER CardTimeCountInsert AFTER INSERT ON CardTime BEGIN UPDATE CardTimeCount SET "
       "tcount = tcount + (NEW.IDCardNum IS NOT NULL), fp1c = fp1c + (CASE WHEN NEW.IDCardNum IS NOT "
       "NULL AND NEW.fp1>=0 THEN 1 ELSE 0 END), fp2c = fp2c + (CASE WHEN NEW.IDCardNum IS NOT NULL AND "
       "NEW.fp2>=0 THEN 1 ELSE 0 END), fp1p = fp1p + (CASE WHEN NEW.IDCardNum IS NOT NULL AND "
-      "NEW.fp1>=40 THEN 1 ELSE 0 END), fp2p = fp2p + (CASE WHEN NEW.IDCardNum IS NOT NULL AND "
-      "NEW.fp2>=40 THEN 1 ELSE 0 END); END",
+      "NEW.fp1>40 THEN 1 ELSE 0 END), fp2p = fp2p + (CASE WHEN NEW.IDCardNum IS NOT NULL AND "
+      "NEW.fp2>40 THEN 1 ELSE 0 END); END",
       "CREATE TRIGGER CardTimeCountDelete AFTER DELETE ON CardTime BEGIN UPDATE CardTimeCount SET "
       "tcount = tcount - (OLD.IDCardNum IS NOT NULL), fp1c = fp1c - (CASE WHEN OLD.IDCardNum IS NOT "
       "NULL AND OLD.fp1>=0 THEN 1 ELSE 0 END), fp2c = fp2c - (CASE WHEN OLD.IDCardNum IS NOT NULL AND "
       "OLD.fp2>=0 THEN 1 ELSE 0 END), fp1p = fp1p - (CASE WHEN OLD.IDCardNum IS NOT NULL AND "
-      "OLD.fp1>=40 THEN 1 ELSE 0 END), fp2p = fp2p - (CASE WHEN OLD.IDCardNum IS NOT NULL AND "
-      "OLD.fp2>=40 THEN 1 ELSE 0 END); END",
+      "OLD.fp1>40 THEN 1 ELSE 0 END), fp2p = fp2p - (CASE WHEN OLD.IDCardNum IS NOT NULL AND "
+      "OLD.fp2>40 THEN 1 ELSE 0 END); END",
       "CREATE TRIGGER CardTimeCountUpdate AFTER UPDATE OF IDCardNum, fp1, fp2 ON CardTime BEGIN UPDATE "
       "CardTimeCount SET tcount = tcount + (NEW.IDCardNum IS NOT NULL) - (OLD.IDCardNum IS NOT NULL), "
       "fp1c = fp1c + (CASE WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp1>=0 THEN 1 ELSE 0 END), fp2c = "
       "fp2c + (CASE WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp2>=0 THEN 1 ELSE 0 END), fp1p = fp1p + "
-      "(CASE WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp1>=40 THEN 1 ELSE 0 END), fp2p = fp2p + (CASE "
-      "WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp2>=40 THEN 1 ELSE 0 END); UPDATE CardTimeCount SET "
+      "(CASE WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp1>40 THEN 1 ELSE 0 END), fp2p = fp2p + (CASE "
+      "WHEN NEW.IDCardNum IS NOT NULL AND NEW.fp2>40 THEN 1 ELSE 0 END); UPDATE CardTimeCount SET "
       "fp1c = fp1c - (CASE WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp1>=0 THEN 1 ELSE 0 END), fp2c = "
       "fp2c - (CASE WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp2>=0 THEN 1 ELSE 0 END), fp1p = fp1p - "
-      "(CASE WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp1>=40 THEN 1 ELSE 0 END), fp2p = fp2p - (CASE "
-      "WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp2>=40 THEN 1 ELSE 0 END); END"}},
+      "(CASE WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp1>40 THEN 1 ELSE 0 END), fp2p = fp2p - (CASE "
+      "WHEN OLD.IDCardNum IS NOT NULL AND OLD.fp2>40 THEN 1 ELSE 0 END); END"}},
+};
+
+// Files of earlier versions counted a score of 40 as passed in the check counter and the index
+// of passed checks; those are dropped and made anew with the mark the window uses.
+const char* const OldPassMarkSql =
+    "SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%>=40%' AND (name = 'CardTime_Passed' OR name LIKE "
+    "'CardTimeCount%')";
+const char* const DropOldPassMarkSql[] = {
+    "DROP INDEX IF EXISTS CardTime_Passed",         "DROP TRIGGER IF EXISTS CardTimeCountInsert",
+    "DROP TRIGGER IF EXISTS CardTimeCountDelete",   "DROP TRIGGER IF EXISTS CardTimeCountUpdate",
+    "DROP TABLE IF EXISTS CardTimeCount",
 };
 
 const char* const FingerIndexSql[] = {
     "CREATE INDEX IF NOT EXISTS CardTime_Compared ON CardTime (IDCardNum) WHERE ((Fp1>=0) OR (Fp2>=0))",
-    "CREATE INDEX IF NOT EXISTS CardTime_Passed ON CardTime (IDCardNum) WHERE ((Fp1>=40) OR (Fp2>=40))",
+    "CREATE INDEX IF NOT EXISTS CardTime_Passed ON CardTime (IDCardNum) WHERE ((Fp1>40) OR (Fp2>40))",
 };
 
 // Durability: write-ahead log. Each statement commits by itself; the holder statements commit
@@ -287,8 +298,17 @@ void CardStore::EnsureSchema()
 
 void CardStore::EnsureSchema(QSqlDatabase& db)
 {
-    const QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
     QSqlQuery q(db);
+    if (q.exec(QString::fromLatin1(OldPassMarkSql)) && q.next() && q.value(0).toInt() > 0 && db.transaction()) {
+        q.finish();
+        bool ok = true;
+        for (const char* sql : DropOldPassMarkSql)
+            ok = ok && q.exec(QString::fromLatin1(sql));
+        if (!ok || !db.commit())
+            db.rollback();
+    }
+    q.finish();
+    const QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
     // Each error is ignored: the program runs on without the view or column concerned.
     // CheckOne first, SeekOut second, as files of older versions were completed.
     if (!containsName(names, "CheckOne"))
@@ -330,9 +350,15 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
     QSqlDatabase db = database();
     const QString number = dbText(in.idCardNum);
 
+    // The holder's rewrite (delete, insert, photo) is one transaction: a failure or a kill in
+    // between leaves the holder as it was, never gone while its checks remain.
     // Step 1 is not guarded: its error ends the store and goes to the general error handler,
     // without holder or check row.
-    {
+    const bool began = db.transaction();
+    if (!began) {
+        out.ok = false;
+        out.error = db.lastError().text();
+    } else {
         QSqlQuery presence(db);
         presence.prepare(QString::fromLatin1(PresenceSql));
         presence.bindValue(0, number);
@@ -353,9 +379,19 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
         }
     }
 
-    // The first guarded block: an error skips the rest of it and is not reported.
-    if (out.ok)
-        storeHolder(in, out);
+    // The first guarded block: an error skips the rest of it and is not reported, and the holder
+    // goes back to what it was.
+    if (out.ok) {
+        if (storeHolder(in, out) && db.commit()) {
+            warnAtRecordLimit(in.maxRecord, out);
+        } else {
+            db.rollback();
+            out.holderStored = false;
+            out.photoStored = false;
+        }
+    } else if (began) {
+        db.rollback();
+    }
 
     // The working photo goes in every case, also after a failed first step; an error is ignored.
     if (!in.photoFile.isEmpty())
@@ -433,17 +469,22 @@ bool CardStore::storeHolder(const CardRecordInput& in, StoreOutcome& out)
         }
     }
 
+    return true;
+}
+
+void CardStore::warnAtRecordLimit(int maxRecord, StoreOutcome& out)
+{
+    // After the commit: the warning's message box waits for the operator, the file must not.
     bool counted = false;
     const qint64 holders = holderCount(&counted);
     if (!counted)
-        return false;
+        return;
     // The count includes the row just inserted.
-    if (holders >= in.maxRecord) {
+    if (holders >= maxRecord) {
         out.limitReached = true;
         if (m_limitHandler)
-            m_limitHandler(recordLimitWarning(in.maxRecord));
+            m_limitHandler(recordLimitWarning(maxRecord));
     }
-    return true;
 }
 
 bool CardStore::checkpointForCopy(QString* error)

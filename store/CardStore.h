@@ -118,6 +118,7 @@ public:
 
 private:
     bool storeHolder(const CardRecordInput& in, StoreOutcome& out);
+    void warnAtRecordLimit(int maxRecord, StoreOutcome& out);
     void loadRegions();
 
     QString m_connection;

@@ -104,6 +104,7 @@ void ProgramWiringTest::start()
     m_form->settings.bContinueRead = false;
     m_form->timer()->stop();  // the test ticks; event loops below must not read on their own
     if (m_rooms->reports) {
+        m_rooms->reports->printerReady = [](bool) { return true; };
         m_rooms->reports->printPages = [this](const QList<ReportPage>& pages, bool) {
             m_printed.append(pages);
             return true;

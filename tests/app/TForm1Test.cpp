@@ -39,7 +39,9 @@ private slots:
     void readResultsSetIntervalAndStatus();
     void expiry_data();
     void expiry();
-    void undatedBeginStopsPollingWithTheFailureText();
+    void failedFollowUpRunsOnceAndStopsReading_data();
+    void failedFollowUpRunsOnceAndStopsReading();
+    void cardLyingOnIsCheckedOnce();
     void newestAddress_data();
     void newestAddress();
     void followUpStoresAndPrints();
@@ -331,25 +333,102 @@ void TForm1Test::expiry()
              QColor(Qt::white));
 }
 
-void TForm1Test::undatedBeginStopsPollingWithTheFailureText()
+void TForm1Test::failedFollowUpRunsOnceAndStopsReading_data()
 {
+    QTest::addColumn<QString>("begin");
+    QTest::addColumn<bool>("storeFails");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("begin date not a date") << QStringLiteral("2015AB20") << false
+                                           << QStringLiteral("有效期起“2015-AB-20”不是有效的日期！");
+    QTest::newRow("store failed") << QStringLiteral("20150520") << true
+                                  << QStringLiteral("身份证记录保存失败：disk I/O error");
+}
+
+void TForm1Test::failedFollowUpRunsOnceAndStopsReading()
+{
+    QFETCH(QString, begin);
+    QFETCH(bool, storeFails);
+    QFETCH(QString, message);
+    int stores = 0;
+    m_form->hooks.storeCardRecord = [&](QString* error) {
+        ++stores;
+        *error = QStringLiteral("disk I/O error");
+        return !storeFails;
+    };
     CardBlocks::Resident r;
-    r.begin = QStringLiteral("2015AB20");
+    r.begin = begin;
     m_reader->setCard(CardBlocks::residentBlock(r), CardBlocks::photo());
     start();
+    m_form->settings.bContinueRead = true;
     m_reader->queue(ScriptedReader::StartFindIdCard, 159);
     readCard();
-    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("'2015-AB-20' is not a valid date")});
+    QCOMPARE(m_dialogs->texts(), QStringList{message});
     QCOMPARE(m_dialogs->shown.first().icon, Dialogs::Icon::Error);
-    QVERIFY(m_form->TimerBusy);
+    // The window says that reading stopped and how to go on.
     QVERIFY(!m_form->timer()->isActive());
+    QVERIFY(!m_form->ReadingActive);
+    QCOMPARE(button("SpeedButton1")->text(), QStringLiteral("开始读卡"));
+    QVERIFY2(status().contains(QStringLiteral("读卡已停止")) && status().contains(QStringLiteral("开始读卡")),
+             qPrintable(status()));
     tick();  // a stray tick does nothing
     QCOMPARE(m_dialogs->shown.size(), 1);
-    // Stopping and starting again resumes polling.
+
+    // One press resumes polling; the failed follow-up is not run again, not even while the card
+    // still lies there.
     m_form->SpeedButton1Click();
-    m_form->SpeedButton1Click();
-    QVERIFY(!m_form->TimerBusy);
+    QVERIFY(m_form->ReadingActive);
     QVERIFY(m_form->timer()->isActive());
+    QCOMPARE(button("SpeedButton1")->text(), QStringLiteral("停止读卡"));
+    for (int i = 0; i < 4; ++i)
+        tick();
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(stores, storeFails ? 1 : 0);
+    QVERIFY(m_form->timer()->isActive());
+
+    // The next card is read and followed up as usual.
+    CardBlocks::Resident next;
+    next.name = QStringLiteral("李四");
+    m_reader->setCard(CardBlocks::residentBlock(next), CardBlocks::photo());
+    tick();
+    QCOMPARE(status(), QStringLiteral("读卡成功！请放下一张！"));
+    tick();
+    QCOMPARE(stores, storeFails ? 2 : 1);
+}
+
+void TForm1Test::cardLyingOnIsCheckedOnce()
+{
+    int stores = 0;
+    int prints = 0;
+    m_form->hooks.storeCardRecord = [&](QString*) {
+        ++stores;
+        return true;
+    };
+    m_form->hooks.autoPrint = [&] { ++prints; };
+    start();
+    m_form->settings.bContinueRead = true;
+    m_form->bAutoPrint = true;
+    QSignalSpy reads(m_form.get(), &TForm1::cardRead);
+    m_reader->queue(ScriptedReader::StartFindIdCard, 159);
+    for (int i = 0; i < 20; ++i) {
+        tick();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(reads.size(), 1);
+    QCOMPARE(stores, 1);
+    QCOMPARE(prints, 1);
+    QCOMPARE(m_alerts, 1);
+    QCOMPARE(status(), QStringLiteral("读卡成功！请放下一张！"));
+    QCOMPARE(m_form->timer()->interval(), 300);
+
+    // Another card laid in its place is a new read with its own follow-up.
+    CardBlocks::Resident other;
+    other.name = QStringLiteral("李四");
+    m_reader->setCard(CardBlocks::residentBlock(other), CardBlocks::photo());
+    for (int i = 0; i < 5; ++i)
+        tick();
+    QCOMPARE(reads.size(), 2);
+    QCOMPARE(stores, 2);
+    QCOMPARE(text("esName"), QStringLiteral("李四"));
 }
 
 void TForm1Test::newestAddress_data()

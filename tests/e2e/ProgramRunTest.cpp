@@ -3,10 +3,12 @@
 // texts as a screen reader reads them from the accessibility bus.
 #include "AccessibleScreen.h"
 #include "CardFile.h"
+#include "CardText.h"
 #include "ForeignerCard.h"
 #include "Gbk.h"
 #include "ResidentCard.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,6 +17,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 const QString Title = QStringLiteral("Quellry第二代居民身份证验证软件");
@@ -70,7 +74,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void cardShownStoredAndFiled();
-    void secondStartEndsSilently();
+    void lyingCardCheckedOnceWithItsOwnPhoto();
+    void secondStartEndsSilently();  // and brings the running window forward
     void unpluggedReaderRaisesAlarmUntilReconnected();
     void foreignerCardShowsItsOwnView();
     void exitButtonEndsProgram();
@@ -85,6 +90,16 @@ private:
     void click(int x96, int y96);
     QProcessEnvironment environment() const;
     bool layCard(const QString& demo, Holder* holder);
+    bool layChanged(const QString& demo, const std::function<void(CardFile::Contents&)>& change, Holder* holder);
+    QStringList messageBoxes() const
+    {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), QStringLiteral("^警告信息$")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The message box's text as a screen reader reads it, then a screenshot, then OK.
+    QString answerMessageBox(const QString& shotName);
+    int rows(const QString& sql, const QString& number) const;
     QString rawFileOf(const Holder& holder) const
     {
         return m_home.filePath(QStringLiteral("Data/") + holder.number + QStringLiteral(".id2"));
@@ -95,6 +110,7 @@ private:
     QTemporaryDir m_home;
     QTemporaryDir m_sim;
     QTemporaryDir m_tmp;
+    QTemporaryDir m_runtime;
     QProcess m_program;
 };
 
@@ -103,7 +119,9 @@ QProcessEnvironment ProgramRunTest::environment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("IDVERA_HOME"), m_home.path());
     env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
-    env.insert(QStringLiteral("TMPDIR"), m_tmp.path());  // the single-instance lock of this run only
+    // Temp and runtime folders of this run only: the single-instance lock and socket are the run's own.
+    env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return env;
 }
@@ -181,6 +199,99 @@ bool ProgramRunTest::layCard(const QString& demo, Holder* holder)
     return !holder->name.isEmpty() && !holder->number.isEmpty() && QFile::copy(source, target);
 }
 
+bool ProgramRunTest::layChanged(const QString& demo, const std::function<void(CardFile::Contents&)>& change,
+                                Holder* holder)
+{
+    CardFile::Contents c;
+    if (!CardFile::read(QStringLiteral(IDVERA_BIN_DIR "/demo/") + demo, &c))
+        return false;
+    change(c);
+    const QString part = m_sim.filePath(QStringLiteral("card.part"));
+    if (!CardFile::write(part, c))
+        return false;
+    *holder = holderOf(part);
+    // Renamed into place: the reader never sees half a card.
+    return ::rename(QFile::encodeName(part).constData(),
+                    QFile::encodeName(m_sim.filePath(QStringLiteral("card.id2"))).constData()) == 0;
+}
+
+QString ProgramRunTest::answerMessageBox(const QString& shotName)
+{
+    QString text;
+    for (const ShownWidget& w : AccessibleScreen::widgets(m_program.processId(), QStringLiteral("警告信息"))) {
+        if (w.role == QLatin1String("label") && !w.name.isEmpty())
+            text += w.name;
+    }
+    // Kept in the test's output folder (its working folder) to be looked at.
+    QDir().mkpath(QStringLiteral("shots"));
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir::current().filePath(QStringLiteral("shots/") + shotName)});
+    const QString box = messageBoxes().value(0);
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+    return text;
+}
+
+int ProgramRunTest::rows(const QString& sql, const QString& number) const
+{
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        db.setDatabaseName(m_home.filePath(QStringLiteral("qlid.mdb")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            q.addBindValue(number);
+            if (q.exec() && q.next())
+                n = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    return n;
+}
+
+// A faulty card with a photo, then a sound card whose photo does not decode, each left lying: each
+// is shown and told once, and the second is stored without the first one's photo.
+void ProgramRunTest::lyingCardCheckedOnceWithItsOwnPhoto()
+{
+    Holder faulty;
+    QVERIFY(layChanged(QStringLiteral("long-term-wang-jianguo.id2"),
+                       [](CardFile::Contents& c) { CardText::encodeField(&c.text, ResidentCard::Nation.offset, 2, QStringLiteral("00")); },
+                       &faulty));
+    QTRY_VERIFY_WITH_TIMEOUT(!messageBoxes().isEmpty(), 10000);
+    QCOMPARE(answerMessageBox(QStringLiteral("faulty-card.png")), QStringLiteral("卡数据有错，部分数据为空，请检查！"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(NameField).text, faulty.name, 5000);
+    // Lying there: read again and again, but the box does not come back.
+    QTest::qWait(2000);
+    QVERIFY(messageBoxes().isEmpty());
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM citizen WHERE IDCardNum = ?"), faulty.number), 0);
+
+    Holder photoless;
+    QVERIFY(layChanged(QStringLiteral("rare-character-huang-jing.id2"),
+                       [](CardFile::Contents& c) { c.photo.fill('\0'); }, &photoless));
+    // The decoder's complaint about the photo, if it makes one, is answered; then the card is stored.
+    const QString holderRows = QStringLiteral("SELECT COUNT(*) FROM citizen WHERE IDCardNum = ?");
+    QDeadlineTimer deadline(10000);
+    while (rows(holderRows, photoless.number) != 1 && !deadline.hasExpired()) {
+        if (!messageBoxes().isEmpty())
+            answerMessageBox(QStringLiteral("photoless-card.png"));
+        QTest::qWait(100);
+    }
+    QCOMPARE(rows(holderRows, photoless.number), 1);
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM citizen WHERE IDCardNum = ? AND length(Photo) > 0"),
+                  photoless.number),
+             0);
+    // Six seconds on the reader, one check.
+    QTest::qWait(6000);
+    QVERIFY(messageBoxes().isEmpty());
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM CardTime WHERE IDCardNum = ?"), photoless.number), 1);
+    // The program folder keeps the working files of one read at most.
+    const QStringList work = QDir(m_home.path()).entryList({QStringLiteral("?????????.jpg"), QStringLiteral("?????????.bmp"),
+                                                           QStringLiteral("?????????.wlt")}, QDir::Files);
+    QVERIFY2(work.size() <= 1, qPrintable(work.join(u' ')));
+}
+
 void ProgramRunTest::cardShownStoredAndFiled()
 {
     Holder holder;
@@ -239,14 +350,17 @@ void ProgramRunTest::cardShownStoredAndFiled()
 
 void ProgramRunTest::secondStartEndsSilently()
 {
+    const QString id = windows().value(0);
     QProcess second;
     second.setProcessEnvironment(environment());
     second.start(m_home.filePath(QStringLiteral("idvera")), {});
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QCOMPARE(windows().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 1, 5000);
+    QCOMPARE(windows().value(0), id);  // the running program's window, none of the second's
     QCOMPARE(m_program.state(), QProcess::Running);
+    QVERIFY(QFile::exists(m_runtime.filePath(QStringLiteral("QL900.lock"))));
 }
 
 void ProgramRunTest::unpluggedReaderRaisesAlarmUntilReconnected()

@@ -147,6 +147,13 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("IDVERA_SIM_DIR"), folder.filePath(QStringLiteral("sim")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Temp and runtime folders of this run only (the single-instance lock and socket live there).
+        for (const char* own : {"tmp", "runtime"}) {
+            QVERIFY(QDir().mkpath(folder.filePath(QLatin1String(own))));
+            QFile::setPermissions(folder.filePath(QLatin1String(own)), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        env.insert(QStringLiteral("TMPDIR"), folder.filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("runtime")));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder.path());
         program.setProcessChannelMode(QProcess::ForwardedChannels);

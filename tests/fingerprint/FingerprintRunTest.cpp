@@ -72,6 +72,7 @@ void FingerprintRunTest::cardWithFingerprintsIsCompared()
     env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
     env.insert(QStringLiteral("IDVERA_FP_SIM"), script);
     env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.path());  // the single-instance lock of this run only
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // a failed start tells why

@@ -17,7 +17,7 @@ public:
     // Copies the built program folder (files only; the demo cards stay behind).
     bool prepare()
     {
-        if (!m_home.isValid() || !m_sim.isValid() || !m_tmp.isValid())
+        if (!m_home.isValid() || !m_sim.isValid() || !m_tmp.isValid() || !m_runtime.isValid())
             return false;
         const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
         for (const QString& f : bin.entryList(QDir::Files)) {
@@ -37,7 +37,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("IDVERA_HOME"), m_home.path());
         env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
-        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());  // the single-instance lock of this run only
+        // Temp and runtime folders of this run only: the single-instance lock and socket are the run's own.
+        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -105,4 +107,5 @@ private:
     QTemporaryDir m_home;
     QTemporaryDir m_sim;
     QTemporaryDir m_tmp;
+    QTemporaryDir m_runtime;
 };

@@ -578,6 +578,42 @@ private slots:
         QVERIFY(readFile(out(file)).size() > 100);
     }
 
+    // A file that cannot be written is told in Chinese and never reported as exported.
+    void unwritableFileIsNotReportedDone_data()
+    {
+        QTest::addColumn<QString>("type");  // empty: the single photo
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("worksheet, no such folder") << ExcelType << "gone/id" << "导出失败：文件夹";
+        QTest::newRow("xml, no such folder") << XmlType << "gone/id" << "导出失败：文件夹";
+        QTest::newRow("worksheet, a folder in the way") << ExcelType << "taken" << "导出失败：已有同名的文件夹";
+        QTest::newRow("photo, no such folder") << QString() << "gone/one.jpg" << "导出失败：文件夹";
+    }
+    void unwritableFileIsNotReportedDone()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        m_db->addNumbered(2);
+        QVERIFY(QDir(m_out.path()).mkdir(QStringLiteral("TAKEN.XLS")));
+        open();
+        QSignalSpy errors(m_window.get(), &TFreport::generalError);
+        m_dialogs->paths.enqueue(out(typed));
+        if (type.isEmpty()) {
+            m_dialogs->answers.enqueue(Dialogs::Yes);  // the current holder's photo
+            m_window->ToolButton14Click();
+        } else {
+            m_dialogs->fileTypes.enqueue(type);
+            m_window->ToolButton10Click();
+        }
+        const QStringList texts = m_dialogs->texts();
+        QVERIFY2(!texts.contains(Done), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.last().startsWith(reason), qPrintable(texts.last()));
+        QCOMPARE(m_dialogs->shown.last().icon, Dialogs::Icon::Warning);
+        QCOMPARE(errors.size(), 0);
+        QVERIFY(!m_window->PhotoExportRunning());
+    }
+
     void topmostRestoredOnEveryWay()
     {
         open();
@@ -699,12 +735,19 @@ private slots:
     void backupAndClear_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::newRow("keep") << int(Dialogs::No);
-        QTest::newRow("clear") << int(Dialogs::Yes);
+        QTest::addColumn<bool>("checksRefuseDelete");
+        QTest::newRow("keep") << int(Dialogs::No) << false;
+        QTest::newRow("clear") << int(Dialogs::Yes) << false;
+        // Both tables or neither: holders are not emptied away from checks that stay.
+        QTest::newRow("clear refused halfway") << int(Dialogs::Yes) << true;
     }
     void backupAndClear()
     {
         QFETCH(int, answer);
+        QFETCH(bool, checksRefuseDelete);
+        if (checksRefuseDelete)
+            m_db->exec(QStringLiteral("CREATE TRIGGER keepChecks BEFORE DELETE ON CardTime "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         m_db->addNumbered(3);
         m_db->addCheck(QStringLiteral("110101198001010001"), QStringLiteral("2013-08-28 09:10:11"));
         m_db->exec(QStringLiteral("INSERT INTO AllID VALUES ('110101', '北京市东城区')"));
@@ -737,7 +780,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("copy"));
 
-        const bool cleared = answer == Dialogs::Yes;
+        const bool cleared = answer == Dialogs::Yes && !checksRefuseDelete;
         QCOMPARE(count(QStringLiteral("citizen")), cleared ? 0 : 3);
         QCOMPARE(count(QStringLiteral("CardTime")), cleared ? 0 : 1);
         QCOMPARE(count(QStringLiteral("AllID")), 1);

@@ -74,6 +74,8 @@ private slots:
     void unusableCardNumberWritesNoRawFile();
     void wltFileThatCannotBeWrittenIsReported();
     void fullDiskIsReportedOnceNamingTheFolder();
+    void workFilesLiveOneRead();
+    void leftoverWorkFilesRemoved();
     void continuousReading_data();
     void continuousReading();
     void readerDeclaredGoneAfterUnansweredFinds_data();
@@ -303,6 +305,51 @@ void ReadCycleTest::fullDiskIsReportedOnceNamingTheFolder()
     ProgramFolder::setPath(m_dir->path());
 }
 
+void ReadCycleTest::workFilesLiveOneRead()
+{
+    const QString jpg = m_dir->filePath(QStringLiteral("101502123.jpg"));
+    // A faulty card with a photo: shown, decoded, never stored, so its JPEG stays behind.
+    CardBlocks::Resident faulty;
+    faulty.nation = QStringLiteral("00");
+    m_reader->setCard(CardBlocks::residentBlock(faulty), CardBlocks::photo());
+    QCOMPARE(cycle(), 1);
+    QVERIFY(m_cycle->CardDataFaulty);
+    QVERIFY(QFile::exists(jpg));
+
+    // The next card's photo does not decode: no photo of the earlier card may stand in for it.
+    m_reader->setCard(CardBlocks::residentBlock(), QByteArray(1024, '\x11'));
+    m_decoder->results.enqueue(-4);
+    QCOMPARE(cycle(), 1);
+    QVERIFY(!m_cycle->CardDataFaulty);
+    QVERIFY(!QFile::exists(jpg));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("101502123.bmp"))));
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("101502123.wlt"))), QByteArray(1024, '\x11'));
+
+    m_cycle->removeWorkFiles();
+    for (const char* e : {".wlt", ".bmp", ".jpg"})
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("101502123") + QLatin1String(e))));
+}
+
+void ReadCycleTest::leftoverWorkFilesRemoved()
+{
+    const QStringList leftovers = {QStringLiteral("093000123.jpg"), QStringLiteral("093000123.wlt"),
+                                   QStringLiteral("235959999.bmp"), QStringLiteral("101502123.JPG")};
+    const QStringList kept = {QStringLiteral("a.wlt"), QStringLiteral("b.bmp"), QStringLiteral("photo.jpg"),
+                              QStringLiteral("12345678.jpg"), QStringLiteral("093000123.txt"),
+                              QStringLiteral("qlid.mdb")};
+    for (const QString& name : leftovers + kept) {
+        QFile f(m_dir->filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("123456789.jpg")));  // a folder is not a work file
+    ReadCycle::RemoveLeftoverWorkFiles();
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFile::exists(m_dir->filePath(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(m_dir->filePath(name)), qPrintable(name));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("123456789.jpg"))).isDir());
+}
+
 void ReadCycleTest::continuousReading_data()
 {
     QTest::addColumn<bool>("continueRead");
@@ -320,15 +367,33 @@ void ReadCycleTest::continuousReading()
     QVERIFY(m_command->cardStillOn());
     m_reader->clearCalls();
     m_view->clears.clear();
-    QCOMPARE(cycle(), 1);
-    QCOMPARE(cycle(), 1);
+    m_view->alerts = 0;
+    m_decoder->calls.clear();
+    // The same card still lying there: read again, but neither shown nor checked again.
+    const int again = continueRead ? int(ReadCycle::StillThere) : 1;
+    QCOMPARE(cycle(), again);
+    QCOMPARE(cycle(), again);
     const int finds = m_reader->count(ScriptedReader::StartFindIdCard);
     const int selects = m_reader->count(ScriptedReader::SelectIdCard);
     QCOMPARE(m_reader->count(ScriptedReader::ReadBaseMsg), 2);
     QCOMPARE(finds, continueRead ? 0 : 2);
     QCOMPARE(selects, continueRead ? 0 : 2);
-    // The continuous read clears the resident display only.
-    QCOMPARE(m_view->clears, (QList<bool>{!continueRead, !continueRead}));
+    QCOMPARE(m_view->clears, continueRead ? QList<bool>{} : (QList<bool>{true, true}));
+    QCOMPARE(m_view->alerts, continueRead ? 0 : 2);
+    QCOMPARE(m_view->resident.size(), continueRead ? 1 : 3);
+    QCOMPARE(m_decoder->calls.size(), continueRead ? 0 : 2);
+
+    // Another card laid in its place without a lift is a new read; the continuous read clears
+    // the resident display only.
+    CardBlocks::Resident other;
+    other.name = QStringLiteral("李四");
+    m_reader->setCard(CardBlocks::residentBlock(other), CardBlocks::photo());
+    m_view->clears.clear();
+    QCOMPARE(cycle(), 1);
+    QCOMPARE(m_view->clears, QList<bool>{!continueRead});
+    QCOMPARE(m_view->alerts, continueRead ? 1 : 3);
+    QCOMPARE(Gbk::toUnicode(m_view->resident.last().name), QStringLiteral("李四"));
+    QCOMPARE(cycle(), again);
 
     // A failed continuous read falls back to find and select.
     m_reader->clearCalls();

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QPrintPreviewWidget>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QFile>
@@ -45,6 +46,8 @@ struct Fixture {
     QStringList written;
     std::unique_ptr<ReportPane> pane;
     QList<bool> prints;  // withDialog of every print
+    bool printerThere = true;
+    std::function<bool(bool)> systemPrinterReady;
     QList<int> dialogKinds;  // ReportDialogKind while each print ran
 
     Fixture()
@@ -81,6 +84,8 @@ struct Fixture {
         host.readMenu = [this] { return menu; };
         host.writeMenu = [this](const QString& item) { written.append(item); };
         pane = std::make_unique<ReportPane>(host);
+        systemPrinterReady = pane->printerReady;
+        pane->printerReady = [this](bool) { return printerThere; };
         pane->printPages = [this](const QList<ReportPage>& pages, bool withDialog) {
             if (pages.isEmpty())
                 return false;
@@ -185,8 +190,11 @@ void ReportFillTest::statistics_data()
         << QList<QStringList>{{"A", "55", "-1"}, {"A", "20", "-1"}}
         << QStringList{"2", "1", "2", "1", "50.0%", "1", "1", "100.0%"};
     QTest::newRow("both fingers, case-blind holder")
-        << QList<QStringList>{{"11010819900102123X", "60", "39"}, {"11010819900102123x", "-1", "40"}}
+        << QList<QStringList>{{"11010819900102123X", "60", "39"}, {"11010819900102123x", "-1", "41"}}
         << QStringList{"2", "1", "3", "2", "66.7%", "1", "1", "100.0%"};
+    // The fingerprint window shows a finger of 40 at the default level in red: no pass here either.
+    QTest::newRow("40 is no pass") << QList<QStringList>{{"A", "40", "40"}, {"B", "41", "-1"}}
+                                   << QStringList{"2", "2", "3", "1", "33.3%", "2", "1", "50.0%"};
 }
 
 void ReportFillTest::statistics()
@@ -474,6 +482,13 @@ void ReportFillTest::saveOpenAndExport()
     pane.ToolButton2Click();
     QVERIFY(f.dialogs.texts().last().startsWith(QStringLiteral("报表文件打不开：")));
 
+    // A save that cannot be written is told in words the operator reads.
+    for (const QString& name : {QStringLiteral("gone/saved"), QStringLiteral("gone/saved.pdf")}) {
+        f.dialogs.paths.enqueue(f.dir.filePath(name));
+        pane.ToolButton3Click();
+        QVERIFY2(f.dialogs.texts().last().startsWith(QStringLiteral("保存失败：文件夹")), qPrintable(f.dialogs.texts().last()));
+    }
+
     // 导出图片 names the picture after the card number of the last preparation.
     f.dialogs.paths.enqueue(f.dir.path());
     pane.ToolButton15Click();
@@ -512,24 +527,69 @@ void ReportFillTest::automaticPrint()
     QCOMPARE(pane.ReportDialogKind(), 0);
 }
 
+void ReportFillTest::printingWithoutPrinter()
+{
+    Fixture f;
+    f.addHolder(QStringLiteral("A1"), QStringLiteral("王五"));
+    f.addCheck(QStringLiteral("A1"), QStringLiteral("2026-02-01 10:00:00"));
+    ReportPane& pane = f.makePane();
+    f.active = false;
+    f.cardNum = QStringLiteral("A1");
+    f.printerThere = false;
+    const QString noPrinter = QStringLiteral("打印失败：没有可用的打印机，请安装打印机并设为默认打印机后再打印！");
+
+    pane.ToolButton5Click();
+    QCOMPARE(f.dialogs.texts(), QStringList{noPrinter});
+    QCOMPARE(f.dialogs.shown.last().icon, Dialogs::Icon::Warning);
+    QVERIFY(f.prints.isEmpty());
+
+    // A failed automatic print leaves the print button offering the print dialog.
+    f.autoPrinting = true;
+    QVERIFY(!pane.PrintAutomatically());
+    f.autoPrinting = false;
+    QCOMPARE(f.dialogs.texts(), (QStringList{noPrinter, noPrinter}));
+    QVERIFY(f.prints.isEmpty());
+    f.printerThere = true;
+    pane.ToolButton5Click();
+    QCOMPARE(f.prints, QList<bool>{true});
+    QCOMPARE(f.dialogs.shown.size(), 2);
+
+    // A printer that refuses the pages is told too.
+    auto recorder = pane.printPages;
+    pane.printPages = [](const QList<ReportPage>&, bool) { return false; };
+    pane.ToolButton5Click();
+    QCOMPARE(f.dialogs.texts().last(), QStringLiteral("打印失败：打印机不能打印，请检查打印机后再打印！"));
+    pane.printPages = recorder;
+
+    // On a machine without any printer the pane's own check finds none.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        QVERIFY(!f.systemPrinterReady(false));
+        QVERIFY(!f.systemPrinterReady(true));
+    }
+}
+
 void ReportFillTest::automaticPrintHandler_data()
 {
     QTest::addColumn<bool>("foreigner");
     QTest::addColumn<QString>("cardNumber");
+    QTest::addColumn<bool>("printerThere");
     QTest::addColumn<int>("prints");
     QTest::addColumn<QString>("status");
-    QTest::newRow("resident") << false << "a1" << 1 << QString();
-    QTest::newRow("foreigner") << true << "USA110079120101" << 0 << "外国人居留证暂不支持打印";
-    QTest::newRow("no stored row") << false << "B2" << 0 << QString();
+    QTest::newRow("resident") << false << "a1" << true << 1 << QString();
+    QTest::newRow("resident, no printer") << false << "a1" << false << 0 << "打印失败，本卡未打印！";
+    QTest::newRow("foreigner") << true << "USA110079120101" << true << 0 << "外国人居留证暂不支持打印";
+    QTest::newRow("no stored row") << false << "B2" << true << 0 << QString();
 }
 
 void ReportFillTest::automaticPrintHandler()
 {
     QFETCH(bool, foreigner);
     QFETCH(QString, cardNumber);
+    QFETCH(bool, printerThere);
     QFETCH(int, prints);
     QFETCH(QString, status);
     Fixture f;
+    f.printerThere = printerThere;
     f.addHolder(QStringLiteral("A1"), QStringLiteral("王五"));
     f.addCheck(QStringLiteral("A1"), QStringLiteral("2026-02-01 10:00:00"));
     ReportPane& pane = f.makePane();

@@ -48,6 +48,7 @@ private slots:
     void zoomAndButtons();
     void saveOpenAndExport();
     void automaticPrint();
+    void printingWithoutPrinter();
     void automaticPrintHandler_data();
     void automaticPrintHandler();
 };

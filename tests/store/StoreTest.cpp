@@ -20,6 +20,7 @@
 namespace {
 
 const char* const CrashChildEnv = "IDVERA_STORE_CRASH_CHILD";
+const char* const HangChildEnv = "IDVERA_STORE_HANG_CHILD";
 
 QByteArray gbk(const QString& s)
 {
@@ -356,8 +357,8 @@ private slots:
         const QString recount = QStringLiteral(
             "SELECT COUNT(IDCardNum) || ' ' || COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp1>=0 THEN 1 END) || ' ' || "
             "COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp2>=0 THEN 1 END) || ' ' || "
-            "COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp1>=40 THEN 1 END) || ' ' || "
-            "COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp2>=40 THEN 1 END) FROM CardTime");
+            "COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp1>40 THEN 1 END) || ' ' || "
+            "COUNT(CASE WHEN IDCardNum IS NOT NULL AND fp2>40 THEN 1 END) FROM CardTime");
         for (const char* sql :
              {"INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES ('1', 'a', 54, 22), ('1', 'b', -1, -1), "
               "('2', 'c', 40, -2), (NULL, 'd', 90, 90), ('3', 'e', NULL, 0)",
@@ -367,6 +368,49 @@ private slots:
             QCOMPARE(scalar(counter).toString(), scalar(recount).toString());
         }
         QCOMPARE(scalar(counter).toString(), QStringLiteral("3 2 2 2 2"));
+    }
+
+    // A finger passes above 40, as the fingerprint window shows it; a file whose counter and
+    // index still counted 40 as passed is brought in line.
+    void passMarkOfAnEarlierFileRaised()
+    {
+        openStore();
+        m_store->EnsureSchema();
+        QStringList objects;
+        QSqlQuery q(m_store->database());
+        QVERIFY(q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name LIKE 'CardTimeCount_%' "
+                                      "OR name = 'CardTime_Passed'")));
+        while (q.next())
+            objects << q.value(0).toString().replace(QStringLiteral(">40"), QStringLiteral(">=40"));
+        q.finish();
+        QCOMPARE(objects.size(), 4);
+        m_store.reset();
+        QStringList earlier = {QStringLiteral("DROP INDEX CardTime_Passed"), QStringLiteral("DROP TRIGGER CardTimeCountInsert"),
+                               QStringLiteral("DROP TRIGGER CardTimeCountDelete"), QStringLiteral("DROP TRIGGER CardTimeCountUpdate"),
+                               QStringLiteral("DROP TABLE CardTimeCount"),
+                               QStringLiteral("CREATE TABLE CardTimeCount (tcount INTEGER NOT NULL, fp1c INTEGER NOT "
+                                              "NULL, fp2c INTEGER NOT NULL, fp1p INTEGER NOT NULL, fp2p INTEGER NOT NULL)"),
+                               QStringLiteral("INSERT INTO CardTimeCount VALUES (0, 0, 0, 0, 0)")};
+        earlier += objects;
+        earlier << QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES ('1', 'a', 40, 41)");
+        alterFile(earlier);
+        openStore();
+        QCOMPARE(scalar(QStringLiteral("SELECT fp1p || ' ' || fp2p FROM CardTimeCount")).toString(), QStringLiteral("1 1"));
+        m_store->EnsureSchema();
+        QCOMPARE(scalar(QStringLiteral("SELECT fp1c || ' ' || fp2c || ' ' || fp1p || ' ' || fp2p FROM CardTimeCount"))
+                     .toString(),
+                 QStringLiteral("1 1 0 1"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%>=40%'")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'CardTime_Passed' AND "
+                                       "sql LIKE '%Fp1>40%'")).toInt(), 1);
+        // New checks count by the same mark.
+        CardRecordInput in = residentCard("11010519491231002X", QStringLiteral("张三"));
+        in.fp1 = 40;
+        in.fp2 = 40;
+        QVERIFY(m_store->StoreCardRecord(in).checkStored);
+        QCOMPARE(scalar(QStringLiteral("SELECT fp1c || ' ' || fp2c || ' ' || fp1p || ' ' || fp2p FROM CardTimeCount"))
+                     .toString(),
+                 QStringLiteral("2 2 0 1"));
     }
 
     void sameCardTwice_data()
@@ -513,10 +557,10 @@ private slots:
             << QStringList({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON citizen "
                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")})
             << true << 0 << 1 << false;
-        QTest::newRow("photo update fails: rest of the block skipped, check row written")
+        QTest::newRow("photo update fails: holder rolled back, check row written")
             << QStringList({QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF Photo ON citizen "
                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")})
-            << true << 1 << 1 << false;
+            << true << 0 << 1 << false;
         QTest::newRow("check insert fails silently")
             << QStringList({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON CardTime "
                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")})
@@ -549,6 +593,69 @@ private slots:
         } else {
             QVERIFY(m_refreshed.isEmpty());
         }
+    }
+
+    // A rewrite of a holder that fails half way leaves the holder as it was, photo included.
+    void failedRewriteKeepsTheHolder_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("insert refused") << QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON citizen BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QTest::newRow("photo refused") << QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE UPDATE OF Photo ON citizen BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    void failedRewriteKeepsTheHolder()
+    {
+        QFETCH(QString, fixture);
+        const QByteArray number("11010519491231002X");
+        openStore();
+        CardRecordInput first = residentCard(number, QStringLiteral("赵六"));
+        first.photoFile = writePhoto(jpegBytes('o'));
+        QVERIFY(m_store->StoreCardRecord(first).photoStored);
+        m_store.reset();
+        alterFile({fixture});
+        openStore();
+
+        CardRecordInput again = residentCard(number, QStringLiteral("赵新"));
+        again.photoFile = writePhoto(jpegBytes('n'));
+        const StoreOutcome out = m_store->StoreCardRecord(again);
+        QVERIFY(out.ok);
+        QVERIFY(!out.holderStored);
+        QVERIFY(out.checkStored);
+        QCOMPARE(column(QStringLiteral("SELECT Name FROM citizen")), QStringList{QStringLiteral("赵六")});
+        QCOMPARE(scalar(QStringLiteral("SELECT Photo FROM citizen")).toByteArray(), jpegBytes('o'));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CardTime")).toInt(), 2);
+        QCOMPARE(m_store->holderCount(), qint64(1));
+    }
+
+    // Killed between the holder's delete and its insert: the holder is still there afterwards.
+    void killDuringRewriteKeepsTheHolder()
+    {
+        const QByteArray number("11010519491231002X");
+        openStore();
+        QVERIFY(m_store->StoreCardRecord(residentCard(number, QStringLiteral("赵六"))).holderStored);
+        m_store.reset();
+        // The insert hangs (a join of the region table with itself three times) until the kill.
+        alterFile({QStringLiteral("CREATE TRIGGER hang BEFORE INSERT ON citizen "
+                                  "BEGIN SELECT COUNT(*) FROM AllID a, AllID b, AllID c; END")});
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(HangChildEnv), m_dir->path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("storing"), 10000);
+        QTest::qWait(500);  // the delete is done, the insert's trigger is running
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        alterFile({QStringLiteral("DROP TRIGGER hang")});
+        openStore();
+        QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(column(QStringLiteral("SELECT Name FROM citizen")), QStringList{QStringLiteral("赵六")});
+        QCOMPARE(m_store->holderCount(), qint64(1));
     }
 
     void holderCountStaysExact()
@@ -700,12 +807,29 @@ static int runCrashChild(const QString& folder)
     }
 }
 
+// The child of killDuringRewriteKeepsTheHolder: stores the holder again, says so, and hangs in
+// the insert's trigger until killed.
+static int runHangChild(const QString& folder)
+{
+    ProgramFolder::setPath(folder);
+    CardStore store;
+    if (!store.open())
+        return 1;
+    std::printf("storing\n");
+    std::fflush(stdout);
+    store.StoreCardRecord(residentCard("11010519491231002X", QStringLiteral("赵新")));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString crashFolder = qEnvironmentVariable(CrashChildEnv);
     if (!crashFolder.isEmpty())
         return runCrashChild(crashFolder);
+    const QString hangFolder = qEnvironmentVariable(HangChildEnv);
+    if (!hangFolder.isEmpty())
+        return runHangChild(hangFolder);
     StoreTest test;
     return QTest::qExec(&test, argc, argv);
 }
