@@ -1,5 +1,7 @@
 #include "WriteFailure.h"
 
+#include "DiskSpace.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -24,7 +26,7 @@ QString reason(const QString& path, const QString& systemText)
     const QStorageInfo volume(folder.absoluteFilePath());
     if (volume.isValid() && volume.isReadOnly())
         return QStringLiteral("磁盘是只读的，不能写入%1").arg(name);
-    if (volume.isValid() && volume.bytesAvailable() < 64 * 1024)
+    if (DiskSpace::isFull(folder.absoluteFilePath()))
         return QStringLiteral("磁盘空间不足，不能写入%1").arg(name);
     QString text = QStringLiteral("文件%1写入出错").arg(name);
     if (!systemText.isEmpty())
