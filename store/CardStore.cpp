@@ -119,8 +119,13 @@ const char* const NameOrderVersionSql = "SELECT version FROM NameOrder LIMIT 1";
 const char* const NameOrderClearSql = "DELETE FROM NameOrder";
 const char* const NameOrderSetSql = "INSERT INTO NameOrder (version) VALUES (?)";
 const char* const NameKeysResetSql = "UPDATE citizen SET NameKey=NULL";
-const char* const NameKeysMissingSql = "SELECT rowid, Name FROM citizen WHERE NameKey IS NULL LIMIT 20000";
+const char* const NameKeysMissingCountSql = "SELECT COUNT(*) FROM citizen WHERE NameKey IS NULL";
+const char* const NameKeysMissingSql =
+    "SELECT rowid, Name FROM citizen WHERE rowid > :rowid AND NameKey IS NULL ORDER BY rowid LIMIT 20000";
+const char* const DropNameKeyIndexSql = "DROP INDEX IF EXISTS citizen_NameKey";
 const char* const StoreNameKeySql = "UPDATE citizen SET NameKey=:NameKey WHERE rowid=:rowid";
+
+void fillNameKeys(QSqlDatabase& db);
 
 // Every error is ignored: without keys the name column sorts as far as keys exist.
 void ensureNameKeys(QSqlDatabase& db)
@@ -129,7 +134,7 @@ void ensureNameKeys(QSqlDatabase& db)
     if (db.record(QStringLiteral("citizen")).indexOf(QStringLiteral("NameKey")) < 0 &&
         !q.exec(QString::fromLatin1(AddNameKeySql)))
         return;
-    if (!q.exec(QString::fromLatin1(NameKeyIndexSql)) || !q.exec(QString::fromLatin1(NameOrderTableSql)))
+    if (!q.exec(QString::fromLatin1(NameOrderTableSql)))
         return;
     const QString version = NameOrder::version();
     QString stored;
@@ -149,15 +154,33 @@ void ensureNameKeys(QSqlDatabase& db)
             return;
         }
     }
+    // Many rows to key (a file of an older version): the index is built once afterwards, which
+    // costs a fraction of keeping it up to date row by row.
+    const bool many = !q.exec(QString::fromLatin1(NameKeysMissingCountSql)) || !q.next() || q.value(0).toLongLong() > 10000;
+    q.finish();
+    if (many)
+        q.exec(QString::fromLatin1(DropNameKeyIndexSql));
+    fillNameKeys(db);
+    q.exec(QString::fromLatin1(NameKeyIndexSql));
+}
+
+// In rowid order, a batch per transaction.
+void fillNameKeys(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    QVariant last = 0;
     for (;;) {
         QList<std::pair<QVariant, QString>> rows;
-        if (!q.exec(QString::fromLatin1(NameKeysMissingSql)))
+        q.prepare(QString::fromLatin1(NameKeysMissingSql));
+        q.bindValue(0, last);
+        if (!q.exec())
             return;
         while (q.next())
             rows.append({q.value(0), q.value(1).toString()});
         q.finish();
         if (rows.isEmpty() || !db.transaction())
             return;
+        last = rows.last().first;
         QSqlQuery update(db);
         bool ok = update.prepare(QString::fromLatin1(StoreNameKeySql));
         for (const auto& [rowId, name] : rows) {
