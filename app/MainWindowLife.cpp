@@ -168,7 +168,11 @@ void MainWindowLife::bringForward()
         makeForeground(about);
         setTopmost(&m_form, true);
         setTopmost(about, true);
-        about->setGeometry(QRect(QPoint(100, 100), about->size()));
+        // Place and outer size, title bar and borders included, as the tray has always given it.
+        const DpiScale& s = m_form.scale();
+        const QSize decoration = about->frameGeometry().size() - about->size();
+        about->setFixedSize(QSize(s(314) + 100, s(178) + 100) - decoration);
+        about->move(100, 100);
         return;
     }
     if (m_setup->isVisible()) {
@@ -238,6 +242,10 @@ bool MainWindowLife::eventFilter(QObject* watched, QEvent* event)
             hideMainWindow();
             return true;
         }
+        if (event->type() == QEvent::Move)
+            windowMoved(event->spontaneous());
+        if (event->type() == QEvent::Show)
+            m_settling.setRemainingTime(SettleMs);
         if (event->type() == QEvent::WindowStateChange && m_form.isMinimized() && trayAvailable()) {
             QTimer::singleShot(0, this, [this] {
                 m_form.setWindowState(m_form.windowState() & ~Qt::WindowMinimized);
@@ -285,6 +293,7 @@ bool MainWindowLife::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindowLife::Image2DblClick()
 {
+    m_settling.setRemainingTime(SettleMs);  // the frame comes or goes: the window manager moves the window
     const DpiScale& s = m_form.scale();
     const bool toNormal = m_form.width() == s(415);
     QWidget* card = control("Image2");
@@ -358,8 +367,22 @@ void MainWindowLife::Image2DblClick()
     centre();
 }
 
+// A move the window manager reports that the program did not ask for is the operator dragging the
+// title bar (the window manager tells the end of a drag only, or a move by keys): the window stops
+// being topmost. Moves the program makes are known at once and their answers come back unchanged;
+// shortly after showing and after a mode switch, the window manager places the window itself.
+void MainWindowLife::windowMoved(bool fromWindowManager)
+{
+    const QPoint now = m_form.pos();
+    const bool operatorMoved = fromWindowManager && m_form.isVisible() && m_settling.hasExpired() && now != m_placedAt;
+    m_placedAt = now;
+    if (operatorMoved && topmost(&m_form))
+        setTopmost(&m_form, false);
+}
+
 void MainWindowLife::centre()
 {
+    m_settling.setRemainingTime(SettleMs);
     const QScreen* screen = m_form.screen() ? m_form.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QPoint>
 #include <QObject>
 #include <QSize>
 
@@ -77,6 +79,7 @@ private:
     void trayRemove();
     void bringForward();
     void centre();
+    void windowMoved(bool fromWindowManager);
     QWidget* control(const char* name) const;
 
     TForm1& m_form;
@@ -86,4 +89,7 @@ private:
     TFComSet* m_comSet = nullptr;
     bool m_exiting = false;
     QSize m_frameExtra;  // title bar and borders of normal mode
+    static constexpr int SettleMs = 1000;
+    QDeadlineTimer m_settling{0};  // till then the window manager may still be placing the window
+    QPoint m_placedAt;             // where the window was last seen
 };

@@ -1,5 +1,7 @@
 #include "TFreport.h"
 
+#include "CardStore.h"
+
 #include "ui/TextFit.h"
 #include "ui/WindowStacking.h"
 #include <QApplication>
@@ -692,12 +694,12 @@ void TFreport::DBGrid1TitleClick(int column)
     QString mark;
     if (marked.contains(AscendingMark)) {
         m_holderModel->setTitle(m_sortColumn, marked.left(marked.indexOf(AscendingMark)));
-        clause = QStringLiteral(" ORDER BY ") + field + QStringLiteral(" DESC");
+        clause = QStringLiteral(" ORDER BY ") + CardStore::holderOrder(field, true);
         mark = DescendingMark;
     } else {
         if (marked.contains(DescendingMark))
             m_holderModel->setTitle(m_sortColumn, marked.left(marked.indexOf(DescendingMark)));
-        clause = QStringLiteral(" ORDER BY ") + field + QStringLiteral(" ASC");
+        clause = QStringLiteral(" ORDER BY ") + CardStore::holderOrder(field, false);
         mark = AscendingMark;
     }
     m_sortColumn = column;
@@ -705,7 +707,15 @@ void TFreport::DBGrid1TitleClick(int column)
 
     m_idSet->close();
     m_idSet->setStatement(m_baseSelect + clause);
-    if (!m_idSet->open()) {
+    bool opened = m_idSet->open();
+    if (!opened) {
+        // a file without the name keys (a backup of an older version) sorts by the field itself
+        m_idSet->close();
+        m_idSet->setStatement(m_baseSelect + QStringLiteral(" ORDER BY ") + field +
+                              (mark == DescendingMark ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+        opened = m_idSet->open();
+    }
+    if (!opened) {
         // a failing sort falls back to the unsorted statement
         m_idSet->close();
         m_idSet->setStatement(m_baseSelect);

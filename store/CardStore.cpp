@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Gbk.h"
+#include "NameOrder.h"
 #include "ProgramFolder.h"
 
 #include <QAtomicInt>
@@ -117,6 +118,93 @@ const char* const FingerIndexSql[] = {
     "CREATE INDEX IF NOT EXISTS CardTime_Compared ON CardTime (IDCardNum) WHERE ((Fp1>=0) OR (Fp2>=0))",
     "CREATE INDEX IF NOT EXISTS CardTime_Passed ON CardTime (IDCardNum) WHERE ((Fp1>40) OR (Fp2>40))",
 };
+
+// Names sort in pinyin order through a key column: the collation's key bytes, which SQLite
+// compares as bytes, so the file needs no collation of its own. The store writes the key with the
+// holder; rows written otherwise, and rows of a file from before the column or from another
+// collation version, are keyed when the file is opened, in batches.
+const char* const AddNameKeySql = "ALTER TABLE citizen ADD COLUMN NameKey BLOB";
+const char* const NameKeyIndexSql = "CREATE INDEX IF NOT EXISTS citizen_NameKey ON citizen (NameKey, Name)";
+const char* const NameOrderTableSql = "CREATE TABLE IF NOT EXISTS NameOrder (version TEXT)";
+const char* const NameOrderVersionSql = "SELECT version FROM NameOrder LIMIT 1";
+const char* const NameOrderClearSql = "DELETE FROM NameOrder";
+const char* const NameOrderSetSql = "INSERT INTO NameOrder (version) VALUES (?)";
+const char* const NameKeysResetSql = "UPDATE citizen SET NameKey=NULL";
+const char* const NameKeysMissingCountSql = "SELECT COUNT(*) FROM citizen WHERE NameKey IS NULL";
+const char* const NameKeysMissingSql =
+    "SELECT rowid, Name FROM citizen WHERE rowid > :rowid AND NameKey IS NULL ORDER BY rowid LIMIT 20000";
+const char* const DropNameKeyIndexSql = "DROP INDEX IF EXISTS citizen_NameKey";
+const char* const StoreNameKeySql = "UPDATE citizen SET NameKey=:NameKey WHERE rowid=:rowid";
+
+void fillNameKeys(QSqlDatabase& db);
+
+// Every error is ignored: without keys the name column sorts as far as keys exist.
+void ensureNameKeys(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (db.record(QStringLiteral("citizen")).indexOf(QStringLiteral("NameKey")) < 0 &&
+        !q.exec(QString::fromLatin1(AddNameKeySql)))
+        return;
+    if (!q.exec(QString::fromLatin1(NameOrderTableSql)))
+        return;
+    const QString version = NameOrder::version();
+    QString stored;
+    if (q.exec(QString::fromLatin1(NameOrderVersionSql)) && q.next())
+        stored = q.value(0).toString();
+    q.finish();
+    if (stored != version) {
+        if (!db.transaction())
+            return;
+        QSqlQuery set(db);
+        set.prepare(QString::fromLatin1(NameOrderSetSql));
+        set.bindValue(0, version);
+        const bool ok = q.exec(QString::fromLatin1(NameKeysResetSql)) && q.exec(QString::fromLatin1(NameOrderClearSql)) &&
+                        set.exec();
+        if (!ok || !db.commit()) {
+            db.rollback();
+            return;
+        }
+    }
+    // Many rows to key (a file of an older version): the index is built once afterwards, which
+    // costs a fraction of keeping it up to date row by row.
+    const bool many = !q.exec(QString::fromLatin1(NameKeysMissingCountSql)) || !q.next() || q.value(0).toLongLong() > 10000;
+    q.finish();
+    if (many)
+        q.exec(QString::fromLatin1(DropNameKeyIndexSql));
+    fillNameKeys(db);
+    q.exec(QString::fromLatin1(NameKeyIndexSql));
+}
+
+// In rowid order, a batch per transaction.
+void fillNameKeys(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    QVariant last = 0;
+    for (;;) {
+        QList<std::pair<QVariant, QString>> rows;
+        q.prepare(QString::fromLatin1(NameKeysMissingSql));
+        q.bindValue(0, last);
+        if (!q.exec())
+            return;
+        while (q.next())
+            rows.append({q.value(0), q.value(1).toString()});
+        q.finish();
+        if (rows.isEmpty() || !db.transaction())
+            return;
+        last = rows.last().first;
+        QSqlQuery update(db);
+        bool ok = update.prepare(QString::fromLatin1(StoreNameKeySql));
+        for (const auto& [rowId, name] : rows) {
+            update.bindValue(0, NameOrder::sortKey(name));
+            update.bindValue(1, rowId);
+            ok = ok && update.exec();
+        }
+        if (!ok || !db.commit()) {
+            db.rollback();
+            return;
+        }
+    }
+}
 
 // Durability: write-ahead log. Each statement commits by itself; the holder statements commit
 // with synchronous=NORMAL (appended to the log, no sync), the check row with synchronous=FULL,
@@ -342,6 +430,18 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
         if (!ok || !db.commit())
             db.rollback();
     }
+
+    ensureNameKeys(db);
+}
+
+QString CardStore::holderOrder(const QString& field, bool descending)
+{
+    const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    // Rows not keyed yet come first, among themselves in the names' code order; the index holds
+    // both columns, so the list streams from it.
+    if (field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("NameKey") + direction + QStringLiteral(", Name") + direction;
+    return field + direction;
 }
 
 StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
@@ -447,6 +547,14 @@ bool CardStore::storeHolder(const CardRecordInput& in, StoreOutcome& out)
         }
         out.holderStored = true;
         rowId = insert.lastInsertId();
+    }
+    {
+        // A missing key is made when the file is next opened; an error here is ignored.
+        QSqlQuery key(db);
+        key.prepare(QString::fromLatin1(StoreNameKeySql));
+        key.bindValue(0, NameOrder::sortKey(dbText(in.name)));
+        key.bindValue(1, rowId);
+        key.exec();
     }
 
     if ((!in.photoFile.isEmpty() && QFileInfo::exists(in.photoFile)) || (in.photoFile.isEmpty() && !in.photo.isEmpty())) {

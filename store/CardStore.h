@@ -92,6 +92,8 @@ public:
     /// Every error inside is ignored.
     void EnsureSchema();
     static void EnsureSchema(QSqlDatabase& db);
+    /// The ORDER BY terms that sort a holder list by one of citizen's fields: names in pinyin order.
+    static QString holderOrder(const QString& field, bool descending);
 
     /// Replaces the holder row, stores the photo, warns at the record limit and writes the check row.
     StoreOutcome StoreCardRecord(const CardRecordInput& in);

@@ -164,13 +164,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
         return 1;
     }
+    // A file of a version without name keys: the first opening keys every holder.
+    QElapsedTimer keying;
+    keying.start();
     store.EnsureSchema();
+    std::printf("  completing the file on first opening (name keys of every holder): %.1f s\n", keying.elapsed() / 1000.0);
+    keying.start();
+    store.EnsureSchema();
+    std::printf("  completing it on later openings: %lld ms\n", static_cast<long long>(keying.elapsed()));
     TFreport window(store.database().connectionName());
     window.resize(1280, 900);
     QObject::connect(&window, &TFreport::generalError,
                      [](const QString& e) { std::fprintf(stderr, "error: %s\n", qPrintable(e)); });
 
-    Figures firstShow, show, sort, row;
+    Figures firstShow, show, sort, nameSort, row;
     for (int r = 0; r < runs; ++r) {
         Timer t;
         t.start();
@@ -187,6 +194,12 @@ int main(int argc, char** argv)
             window.DBGrid1TitleClick(column);
             sort.add(t);
         }
+        // by name both ways: pinyin order from the name keys
+        for (int k = 0; k < 2; ++k) {
+            t.start();
+            window.DBGrid1TitleClick(0);
+            nameSort.add(t);
+        }
         window.ToolButton8Click();
         for (int i = 1; i < window.IDSet()->recordCount(); ++i) {
             t.start();
@@ -202,6 +215,7 @@ int main(int argc, char** argv)
     firstShow.print("first showing (counts not yet known)");
     show.print("later showings");
     sort.print("title-click sort (姓名, 出生, 公民身份号码)");
+    nameSort.print("title-click sort by 姓名 in pinyin order, ascending and descending");
     row.print("row change (detail, photo, counts)");
     std::printf("  count statements run: %d\n", window.ADOQuery1()->executions());
     return 0;

@@ -30,6 +30,7 @@ private slots:
     void closeAndMinimisePutTheWindowAway_data();
     void closeAndMinimisePutTheWindowAway();
     void trayLeftClickBringsTheWindowForward();
+    void trayBringsTheAboutBoxForward();
     void rightClickMenu_data();
     void rightClickMenu();
     void modeSwitch();
@@ -143,6 +144,28 @@ void MainWindowLifeTest::trayLeftClickBringsTheWindowForward()
     m_form->SpeedButton4Click();
     QVERIFY(!m_form->isVisible());
     QVERIFY(!m_life->trayIcon()->isVisible());
+}
+
+void MainWindowLifeTest::trayBringsTheAboutBoxForward()
+{
+    start();
+    m_form->close();
+    const DpiScale& s = m_form->scale();
+    QRect placed;
+    bool topmost = false;
+    m_life->runAboutBox = [&](QWidget* box) {
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        box->move(300, 250);  // the operator put it elsewhere
+        emitTray(QSystemTrayIcon::Trigger);
+        placed = box->frameGeometry();
+        topmost = m_life->topmost(box) && m_life->topmost(m_form.get());
+    };
+    m_life->N1Click();
+    // Its place and its size, the outer box of the window, at the screen's scale.
+    QCOMPARE(placed, QRect(100, 100, s(314) + 100, s(178) + 100));
+    QVERIFY(topmost);
+    QVERIFY(!m_form->isVisible());  // the box came forward, not the main window
 }
 
 void MainWindowLifeTest::rightClickMenu_data()

@@ -114,6 +114,7 @@ private slots:
     void baudRateFlowLeavesProgramTakingClicks();
     void trayAnswersWhileDialogIsOpen();
     void photoExportReachedFromToolbar();
+    void titleBarDragEndsTopmost();
 
 private:
     // Visible windows of the program whose title is exactly title.
@@ -423,6 +424,38 @@ void DesktopRunTest::photoExportReachedFromToolbar()
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), query});
     keys({QStringLiteral("Escape")});
     QVERIFY(waitForNoWindow(QStringLiteral("数据查询")));
+}
+
+void DesktopRunTest::titleBarDragEndsTopmost()
+{
+    const QString icon = trayIcon();
+    QVERIFY(!icon.isEmpty());
+    click(icon, 8, 8, 1);  // brought forward from the tray: topmost
+    QVERIFY(waitForWindow(MainTitle));
+    const QString main = window(MainTitle);
+    const auto above = [&main] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), main, QStringLiteral("_NET_WM_STATE")})
+            .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(above(), "brought forward from the tray, the main window is not topmost", 5000);
+    // The program's own placing and the window manager's answers to it leave it topmost.
+    QTest::qWait(1500);
+    QVERIFY(above());
+
+    // The operator drags the window by its title bar, as with the mouse.
+    const QRect before = insideOf(main);
+    const QPoint grip(before.x() + 200, before.y() - 8);
+    xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 6; ++step) {
+        xdotool({QStringLiteral("mousemove"), QString::number(grip.x() - 10 * step), QString::number(grip.y() + 8 * step)});
+        QTest::qWait(60);
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTRY_VERIFY2_WITH_TIMEOUT(insideOf(main).topLeft() != before.topLeft(), "the drag did not move the window", 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!above(), "moved by its title bar, the main window is still topmost", 5000);
+    shot(QStringLiteral("main-window-dragged"));
+    programTakesClicks();
 }
 
 QTEST_MAIN(DesktopRunTest)

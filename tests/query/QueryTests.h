@@ -25,6 +25,9 @@ private slots:
     void holderListIsCappedAndCountsWholeTable();
     void emptyDatabase();
     void titleClicksAlternateDirection();
+    void namesSortInPinyinOrder_data();
+    void namesSortInPinyinOrder();
+    void fileWithoutNameKeysSortsByName();
     void showAllRemovesMark();
     void residentAndForeignerLayouts();
     void everyTextShowsWholeAtDefaultSize();

@@ -143,10 +143,13 @@ void QueryWindowTest::titleClicksAlternateDirection()
     c.birth = QStringLiteral("1980-01-01");
     for (const Holder& h : {b, a, c})
         g_db->addHolder(h);
+    QSqlDatabase db = g_db->db();
+    CardStore::EnsureSchema(db);  // the file opened again: the rows get their name keys
     openWindow();
 
-    const QStringList ascending = {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")};
-    const QStringList descending = {QStringLiteral("王五"), QStringLiteral("李四"), QStringLiteral("张三")};
+    // pinyin order: li, wang, zhang
+    const QStringList ascending = {QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("张三")};
+    const QStringList descending = {QStringLiteral("张三"), QStringLiteral("王五"), QStringLiteral("李四")};
     g_window->DBGrid1TitleClick(NameColumn);
     QCOMPARE(shownNames(), ascending);
     QCOMPARE(title(NameColumn), QStringLiteral("姓名△"));
@@ -165,6 +168,57 @@ void QueryWindowTest::titleClicksAlternateDirection()
     QCOMPARE(g_window->SortColumn(), BirthColumn);
     // the row handler followed the new first row
     QCOMPARE(label("sName")->text(), QStringLiteral("张三"));
+}
+
+void QueryWindowTest::namesSortInPinyinOrder_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("rows written before the file was opened") << QString();
+    QTest::newRow("keys of another collation version")
+        << QStringLiteral("UPDATE citizen SET NameKey = CAST(IDCardNum AS BLOB); UPDATE NameOrder SET version = 'old'");
+    QTest::newRow("keys lost") << QStringLiteral("UPDATE citizen SET NameKey = NULL");
+}
+
+void QueryWindowTest::namesSortInPinyinOrder()
+{
+    QFETCH(QString, before);
+    // a, chen, chen (陈 before 陈红), feng, li, wang, zhang, zhao; the code points of 冯 and 张 are the smallest
+    const QStringList pinyin = {QStringLiteral("阿依古丽"), QStringLiteral("陈"), QStringLiteral("陈红"),
+                                QStringLiteral("冯伟"), QStringLiteral("李娜"), QStringLiteral("王芳"),
+                                QStringLiteral("张伟"), QStringLiteral("赵敏")};
+    const QList<int> insertOrder = {6, 3, 0, 7, 2, 4, 1, 5};
+    for (int i : insertOrder)
+        g_db->addHolder(makeHolder(QStringLiteral("1101011980010100%1").arg(i, 2, 10, QLatin1Char('0')), pinyin.at(i)));
+    QSqlDatabase db = g_db->db();
+    CardStore::EnsureSchema(db);
+    for (const QString& statement : before.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+        QVERIFY(QSqlQuery(db).exec(statement));
+    CardStore::EnsureSchema(db);
+    openWindow();
+
+    g_window->DBGrid1TitleClick(NameColumn);
+    QCOMPARE(shownNames(), pinyin);
+    g_window->DBGrid1TitleClick(NameColumn);
+    QStringList reversed = pinyin;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(shownNames(), reversed);
+}
+
+void QueryWindowTest::fileWithoutNameKeysSortsByName()
+{
+    // a backup made by an older version: no key column
+    g_db->addHolder(makeHolder(QStringLiteral("110101198001010091"), QStringLiteral("陈红")));
+    g_db->addHolder(makeHolder(QStringLiteral("110101198001010092"), QStringLiteral("张伟")));
+    g_db->addHolder(makeHolder(QStringLiteral("110101198001010093"), QStringLiteral("冯伟")));
+    QSqlDatabase db = g_db->db();
+    for (const char* sql : {"DROP INDEX IF EXISTS citizen_NameKey", "ALTER TABLE citizen DROP COLUMN NameKey"})
+        QVERIFY2(QSqlQuery(db).exec(QString::fromLatin1(sql)), sql);
+    openWindow();
+    g_window->DBGrid1TitleClick(NameColumn);
+    QCOMPARE(shownNames(), (QStringList{QStringLiteral("冯伟"), QStringLiteral("张伟"), QStringLiteral("陈红")}));
+    QCOMPARE(title(NameColumn), QStringLiteral("姓名△"));
+    g_window->DBGrid1TitleClick(NameColumn);
+    QCOMPARE(shownNames(), (QStringList{QStringLiteral("陈红"), QStringLiteral("张伟"), QStringLiteral("冯伟")}));
 }
 
 void QueryWindowTest::showAllRemovesMark()

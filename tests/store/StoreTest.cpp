@@ -413,6 +413,30 @@ private slots:
                  QStringLiteral("2 2 0 1"));
     }
 
+    void storedHoldersSortByNameInPinyinOrder()
+    {
+        openStore();
+        m_store->EnsureSchema();
+        // zhang, chen, feng as stored; in code point order 冯 and 张 come before 陈
+        const std::pair<const char*, const char*> holders[] = {
+            {"11010519491231002X", "张三"}, {"110105194912310037", "陈红"}, {"110105194912310045", "冯伟"}};
+        for (const auto& [number, name] : holders)
+            QVERIFY(m_store->StoreCardRecord(residentCard(number, QString::fromUtf8(name))).holderStored);
+        QSqlQuery q(m_store->database());
+        QVERIFY(q.exec(QStringLiteral("SELECT Name FROM citizen ORDER BY ") + CardStore::holderOrder(QStringLiteral("Name"), false)));
+        QStringList names;
+        while (q.next())
+            names.append(q.value(0).toString());
+        QCOMPARE(names, (QStringList{QStringLiteral("陈红"), QStringLiteral("冯伟"), QStringLiteral("张三")}));
+        // the sort streams from the index instead of sorting the whole table
+        QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT Name FROM citizen ORDER BY ") +
+                       CardStore::holderOrder(QStringLiteral("Name"), true)));
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString() + QLatin1Char('\n');
+        QVERIFY2(plan.contains(QLatin1String("citizen_NameKey")) && !plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
+    }
+
     void sameCardTwice_data()
     {
         QTest::addColumn<QByteArray>("first");
