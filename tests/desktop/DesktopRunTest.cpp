@@ -4,6 +4,7 @@
 // each state is kept in desktop-shots/ of the test's folder.
 #include "AccessibleScreen.h"
 #include "AtspiCalls.h"
+#include "ProgramUnderTest.h"
 
 #include <atspi/atspi.h>
 
@@ -13,22 +14,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
 namespace {
-const QString MainTitle = QStringLiteral("Quellry第二代居民身份证验证软件");
+const QString MainTitle = ProgramUnderTest::title();
 const QString SetupTitle = QStringLiteral("参数设置");
 const QString NoticeTitle = QStringLiteral("提示信息");
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+constexpr auto run = &ProgramUnderTest::run;
 
 QString xdotool(const QStringList& args)
 {
@@ -170,10 +164,7 @@ private:
     QString openSetup();
     QString trayIcon() const;
 
-    QTemporaryDir m_home;
-    QTemporaryDir m_sim;
-    QTemporaryDir m_tmp;
-    QTemporaryDir m_runtime;
+    ProgramUnderTest m_harness;
     QDir m_shots;
     QProcess m_windowManager;
     QProcess m_trayHost;
@@ -200,31 +191,20 @@ void DesktopRunTest::initTestCase()
     QVERIFY(m_trayHost.waitForStarted());
     QTest::qWait(500);
 
-    const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
-    for (const QString& f : bin.entryList(QDir::Files)) {
-        QVERIFY(QFile::copy(bin.filePath(f), m_home.filePath(f)));
-        QFile::setPermissions(m_home.filePath(f), QFile::permissions(bin.filePath(f)));
-    }
+    QVERIFY(m_harness.install());
     // A serial reader on port 1: the setup dialog offers its baud rate.
-    QFile ini(m_sim.filePath(QStringLiteral("reader.ini")));
+    QFile ini(m_harness.sim(QStringLiteral("reader.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[reader]\nport=1\nbaud=115200\n");
     ini.close();
     QString error;
     QVERIFY2(AccessibleScreen::enable(&error), qPrintable(error));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("IDVERA_HOME"), m_home.path());
-    env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
-    env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    env.insert(QStringLiteral("HOME"), m_home.path());  // documents folder and settings of this run only
+    QProcessEnvironment env = m_harness.environment();
+    env.insert(QStringLiteral("HOME"), m_harness.home());  // documents folder and settings of this run only
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));  // not a Chinese machine
     env.remove(QStringLiteral("LANGUAGE"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    m_program.setProcessEnvironment(env);
-    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_program.start(m_home.filePath(QStringLiteral("idvera")), {});
+    m_harness.start(&m_program, env);
     QVERIFY(m_program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!windows(MainTitle).isEmpty() || m_program.state() == QProcess::NotRunning, 20000);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended at its start: its messages are above");
@@ -287,7 +267,7 @@ void DesktopRunTest::setupMessageLeavesDialogRunning()
 
     // The same dialog goes on: same native window, still showing, and it takes typing.
     QCOMPARE(window(SetupTitle), setup);
-    const QString picture = m_home.filePath(QStringLiteral("bk.png"));
+    const QString picture = m_harness.home(QStringLiteral("bk.png"));
     {
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
@@ -301,7 +281,7 @@ void DesktopRunTest::setupMessageLeavesDialogRunning()
     QVERIFY2(waitForNoWindow(SetupTitle), "the setup dialog did not close by its OK button");
     // The picture is taken over: its path is kept for the next start.
     const auto settings = [this] {
-        QFile f(m_home.filePath(QStringLiteral("FillInfo.ini")));
+        QFile f(m_harness.home(QStringLiteral("FillInfo.ini")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     QTRY_VERIFY_WITH_TIMEOUT(settings().contains(picture.toUtf8()), 5000);
@@ -394,9 +374,9 @@ void DesktopRunTest::trayAnswersWhileDialogIsOpen()
 void DesktopRunTest::photoExportReachedFromToolbar()
 {
     // A holder in the list: a card laid on the virtual reader.
-    QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/demo/resident-zhang-wei.id2"),
-                        m_sim.filePath(QStringLiteral("card.id2"))));
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_home.filePath(QStringLiteral("Data"))).entryList(QDir::Files).isEmpty(), 10000);
+    QVERIFY(QFile::copy(ProgramUnderTest::demo(QStringLiteral("resident-zhang-wei.id2")),
+                        m_harness.sim(QStringLiteral("card.id2"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_harness.home(QStringLiteral("Data"))).entryList(QDir::Files).isEmpty(), 10000);
     QTest::qWait(1000);  // stored on the follow-up tick
     shot(QStringLiteral("main-window-resident"));
 

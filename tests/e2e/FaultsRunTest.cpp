@@ -3,8 +3,7 @@
 // running full. Each run checks that nothing acknowledged is lost, the files stay whole and
 // reading goes on without a restart. The status line is read from the accessibility bus.
 #include "AccessibleScreen.h"
-#include "CardFile.h"
-#include "ResidentCard.h"
+#include "ProgramUnderTest.h"
 #include "SmallDisk.h"
 
 #include <QDir>
@@ -13,7 +12,6 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -21,57 +19,20 @@
 #include <csignal>
 
 namespace {
-const QString Title = QStringLiteral("Quellry第二代居民身份证验证软件");
 const QString Busy = QStringLiteral("数据库忙，记录待保存");
 const QString Drained = QStringLiteral("待保存的记录已保存");
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QString numberOf(const QString& demo)
-{
-    CardFile::Contents c;
-    if (!CardFile::read(QStringLiteral(IDVERA_BIN_DIR "/demo/") + demo, &c))
-        return {};
-    StrInfo info;
-    ResidentCard::Decode(c.text, &info);
-    return QString::fromLatin1(info.id);
-}
+constexpr auto run = &ProgramUnderTest::run;
+constexpr auto numberOf = &ProgramUnderTest::numberOf;
 
 // The program in a program folder of its own (a temporary folder, or a small disk).
-class Program {
+class Program : public ProgramUnderTest {
 public:
-    explicit Program(const QString& home = {}) : m_homePath(home.isEmpty() ? m_ownHome.path() : home) {}
-
-    bool install() const
-    {
-        const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
-        for (const QString& f : bin.entryList(QDir::Files)) {
-            if (!QFile::copy(bin.filePath(f), home(f)))
-                return false;
-            QFile::setPermissions(home(f), QFile::permissions(bin.filePath(f)));
-        }
-        return QFile::exists(home(QStringLiteral("idvera")));
-    }
-    QString home(const QString& name) const { return QDir(m_homePath).filePath(name); }
+    explicit Program(const QString& home = {}) : ProgramUnderTest(home) {}
 
     void start()
     {
         m_process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("IDVERA_HOME"), m_homePath);
-        env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
-        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        m_process->setProcessEnvironment(env);
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(home(QStringLiteral("idvera")), {});
+        ProgramUnderTest::start(m_process.get());
     }
     QProcess& process() { return *m_process; }
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
@@ -84,13 +45,13 @@ public:
     }
 
     // A card lies on the reader; another file is another card.
-    bool lay(const QString& demo) const
+    bool lay(const QString& card) const
     {
-        const QString target = m_sim.filePath(QStringLiteral("card.id2"));
+        const QString target = sim(QStringLiteral("card.id2"));
         QFile::remove(target);
-        return QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/demo/") + demo, target);
+        return QFile::copy(demo(card), target);
     }
-    void lift() const { QFile::remove(m_sim.filePath(QStringLiteral("card.id2"))); }
+    void lift() const { QFile::remove(sim(QStringLiteral("card.id2"))); }
     bool rawFileWritten(const QString& number) const
     {
         return QFile::exists(home(QStringLiteral("Data/") + number + QStringLiteral(".id2")));
@@ -99,7 +60,7 @@ public:
     QString status() const
     {
         // The status line: the label at (265, 491) of the 96-dpi layout.
-        for (const ShownWidget& w : AccessibleScreen::widgets(m_process->processId(), Title)) {
+        for (const ShownWidget& w : AccessibleScreen::widgets(m_process->processId(), title())) {
             if (w.role == QLatin1String("label") && w.box.topLeft() == QPoint(265, 491))
                 return w.name;
         }
@@ -111,11 +72,9 @@ public:
     {
         QStringList numbers;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
-            db.setDatabaseName(home(QStringLiteral("qlid.mdb")));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+            QSqlDatabase db = openDatabase(QStringLiteral("look"), true, 2000);
             QSqlQuery q(db);
-            if (db.open() && q.exec(QStringLiteral("SELECT IDCardNum FROM CardTime ORDER BY ID"))) {
+            if (db.isOpen() && q.exec(QStringLiteral("SELECT IDCardNum FROM CardTime ORDER BY ID"))) {
                 while (q.next())
                     numbers << q.value(0).toString();
             }
@@ -126,11 +85,6 @@ public:
     }
 
 private:
-    QTemporaryDir m_ownHome;
-    QString m_homePath;
-    QTemporaryDir m_sim;
-    QTemporaryDir m_tmp;
-    QTemporaryDir m_runtime;
     std::unique_ptr<QProcess> m_process;
 };
 
@@ -294,10 +248,7 @@ void FaultsRunTest::fullDiskIsToldAndReadingResumes()
 
     QVERIFY(p.lay(QStringLiteral("resident-zhang-wei.id2")));
     // Said in Chinese, naming the folder: first the message box, then the status line.
-    QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                             QStringLiteral("--name"), QStringLiteral("警告信息")})
-                                  .isEmpty(),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgramUnderTest::windows(QStringLiteral("警告信息")).isEmpty(), 20000);
     p.lift();
     QTest::qWait(300);
     const QString shot = QStringLiteral(IDVERA_TEST_OUTPUT_DIR "/disk-full-box.png");
@@ -315,10 +266,8 @@ void FaultsRunTest::fullDiskIsToldAndReadingResumes()
     QVERIFY(p.lay(QStringLiteral("resident-li-xiaohong.id2")));
     QTRY_COMPARE_WITH_TIMEOUT(p.checks(), QStringList({first, second}), 20000);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("whole"));
-        db.setDatabaseName(p.home(QStringLiteral("qlid.mdb")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-        QVERIFY(db.open());
+        QSqlDatabase db = p.openDatabase(QStringLiteral("whole"), true, 2000);
+        QVERIFY(db.isOpen());
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));

@@ -6,6 +6,7 @@
 #include "CardText.h"
 #include "ForeignerCard.h"
 #include "Gbk.h"
+#include "ProgramUnderTest.h"
 #include "ResidentCard.h"
 
 #include <QDeadlineTimer>
@@ -15,21 +16,13 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
-const QString Title = QStringLiteral("Quellry第二代居民身份证验证软件");
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+const QString Title = ProgramUnderTest::title();
+constexpr auto run = &ProgramUnderTest::run;
 
 struct Holder {
     QString name;
@@ -81,14 +74,9 @@ private slots:
     void exitButtonEndsProgram();
 
 private:
-    QStringList windows() const
-    {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Title})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QPoint windowOrigin() const;
-    void click(int x96, int y96);
-    QProcessEnvironment environment() const;
+    QStringList windows() const { return ProgramUnderTest::windows(); }
+    QPoint windowOrigin() const { return ProgramUnderTest::windowOrigin(windows().value(0)); }
+    void click(int x96, int y96) { ProgramUnderTest::click(x96, y96); }
     bool layCard(const QString& demo, Holder* holder);
     bool layChanged(const QString& demo, const std::function<void(CardFile::Contents&)>& change, Holder* holder);
     QStringList messageBoxes() const
@@ -102,44 +90,22 @@ private:
     int rows(const QString& sql, const QString& number) const;
     QString rawFileOf(const Holder& holder) const
     {
-        return m_home.filePath(QStringLiteral("Data/") + holder.number + QStringLiteral(".id2"));
+        return m_harness.home(QStringLiteral("Data/") + holder.number + QStringLiteral(".id2"));
     }
     QList<ShownWidget> screen() const { return AccessibleScreen::widgets(m_program.processId(), Title); }
     ShownWidget shown(const Place& place) const;
 
-    QTemporaryDir m_home;
-    QTemporaryDir m_sim;
-    QTemporaryDir m_tmp;
-    QTemporaryDir m_runtime;
+    ProgramUnderTest m_harness;
     QProcess m_program;
 };
 
-QProcessEnvironment ProgramRunTest::environment() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("IDVERA_HOME"), m_home.path());
-    env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
-    // Temp and runtime folders of this run only: the single-instance lock and socket are the run's own.
-    env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    return env;
-}
-
 void ProgramRunTest::initTestCase()
 {
-    const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
-    for (const QString& f : bin.entryList(QDir::Files)) {
-        QVERIFY(QFile::copy(bin.filePath(f), m_home.filePath(f)));
-        QFile::setPermissions(m_home.filePath(f), QFile::permissions(bin.filePath(f)));
-    }
-    QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("idvera"))));
+    QVERIFY(m_harness.install());
     // On before the start: the program joins the accessibility bus as it would for a screen reader.
     QString error;
     QVERIFY2(AccessibleScreen::enable(&error), qPrintable(error));
-    m_program.setProcessEnvironment(environment());
-    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // its complaints in the test's log
-    m_program.start(m_home.filePath(QStringLiteral("idvera")), {});
+    m_harness.start(&m_program);
     QVERIFY(m_program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(windows().size() == 1 || m_program.state() == QProcess::NotRunning, 20000);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended at its start: its messages are above");
@@ -169,32 +135,11 @@ void ProgramRunTest::cleanupTestCase()
     }
 }
 
-QPoint ProgramRunTest::windowOrigin() const
-{
-    const QString id = windows().value(0);
-    const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-    QPoint p;
-    for (const QString& line : geometry.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("X=")))
-            p.setX(line.mid(2).toInt());
-        if (line.startsWith(QLatin1String("Y=")))
-            p.setY(line.mid(2).toInt());
-    }
-    return p;
-}
-
-void ProgramRunTest::click(int x96, int y96)
-{
-    const QPoint o = windowOrigin();
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(o.x() + x96),
-                                    QString::number(o.y() + y96), QStringLiteral("click"), QStringLiteral("1")});
-}
-
 bool ProgramRunTest::layCard(const QString& demo, Holder* holder)
 {
-    const QString source = QStringLiteral(IDVERA_BIN_DIR "/demo/") + demo;
+    const QString source = ProgramUnderTest::demo(demo);
     *holder = holderOf(source);
-    const QString target = m_sim.filePath(QStringLiteral("card.id2"));
+    const QString target = m_harness.sim(QStringLiteral("card.id2"));
     QFile::remove(target);
     return !holder->name.isEmpty() && !holder->number.isEmpty() && QFile::copy(source, target);
 }
@@ -203,16 +148,16 @@ bool ProgramRunTest::layChanged(const QString& demo, const std::function<void(Ca
                                 Holder* holder)
 {
     CardFile::Contents c;
-    if (!CardFile::read(QStringLiteral(IDVERA_BIN_DIR "/demo/") + demo, &c))
+    if (!CardFile::read(ProgramUnderTest::demo(demo), &c))
         return false;
     change(c);
-    const QString part = m_sim.filePath(QStringLiteral("card.part"));
+    const QString part = m_harness.sim(QStringLiteral("card.part"));
     if (!CardFile::write(part, c))
         return false;
     *holder = holderOf(part);
     // Renamed into place: the reader never sees half a card.
     return ::rename(QFile::encodeName(part).constData(),
-                    QFile::encodeName(m_sim.filePath(QStringLiteral("card.id2"))).constData()) == 0;
+                    QFile::encodeName(m_harness.sim(QStringLiteral("card.id2"))).constData()) == 0;
 }
 
 QString ProgramRunTest::answerMessageBox(const QString& shotName)
@@ -235,10 +180,8 @@ int ProgramRunTest::rows(const QString& sql, const QString& number) const
 {
     int n = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
-        db.setDatabaseName(m_home.filePath(QStringLiteral("qlid.mdb")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open()) {
+        QSqlDatabase db = m_harness.openDatabase(QStringLiteral("rows"));
+        if (db.isOpen()) {
             QSqlQuery q(db);
             q.prepare(sql);
             q.addBindValue(number);
@@ -287,7 +230,7 @@ void ProgramRunTest::lyingCardCheckedOnceWithItsOwnPhoto()
     QVERIFY(messageBoxes().isEmpty());
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM CardTime WHERE IDCardNum = ?"), photoless.number), 1);
     // The program folder keeps the working files of one read at most.
-    const QStringList work = QDir(m_home.path()).entryList({QStringLiteral("?????????.jpg"), QStringLiteral("?????????.bmp"),
+    const QStringList work = QDir(m_harness.home()).entryList({QStringLiteral("?????????.jpg"), QStringLiteral("?????????.bmp"),
                                                            QStringLiteral("?????????.wlt")}, QDir::Files);
     QVERIFY2(work.size() <= 1, qPrintable(work.join(u' ')));
 }
@@ -309,19 +252,17 @@ void ProgramRunTest::cardShownStoredAndFiled()
 
     CardFile::Contents laid;
     CardFile::Contents written;
-    QVERIFY(CardFile::read(m_sim.filePath(QStringLiteral("card.id2")), &laid));
+    QVERIFY(CardFile::read(m_harness.sim(QStringLiteral("card.id2")), &laid));
     QTRY_VERIFY_WITH_TIMEOUT(CardFile::read(raw, &written) && written.text == laid.text, 5000);
     QCOMPARE(written.photo, laid.photo);
-    QTRY_VERIFY_WITH_TIMEOUT(!QImage(m_home.filePath(QStringLiteral("b.bmp"))).isNull(), 5000);
-    const QImage photo(m_home.filePath(QStringLiteral("b.bmp")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QImage(m_harness.home(QStringLiteral("b.bmp"))).isNull(), 5000);
+    const QImage photo(m_harness.home(QStringLiteral("b.bmp")));
     QCOMPARE(photo.size(), QSize(102, 126));
 
     // The holder reaches the database on the follow-up tick.
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e"));
-        db.setDatabaseName(m_home.filePath(QStringLiteral("qlid.mdb")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QVERIFY(db.open());
+        QSqlDatabase db = m_harness.openDatabase(QStringLiteral("e2e"));
+        QVERIFY(db.isOpen());
         auto count = [&db, &number] {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("SELECT COUNT(*) FROM citizen WHERE IDCardNum = ?"));
@@ -335,7 +276,7 @@ void ProgramRunTest::cardShownStoredAndFiled()
 
     // On the screen: the photo lies on the card picture (not the blank white photo place).
     QTest::qWait(300);
-    const QString shot = m_tmp.filePath(QStringLiteral("shot.png"));
+    const QString shot = m_harness.tmp(QStringLiteral("shot.png"));
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
     const QImage screen(shot);
     QVERIFY(!screen.isNull());
@@ -352,26 +293,25 @@ void ProgramRunTest::secondStartEndsSilently()
 {
     const QString id = windows().value(0);
     QProcess second;
-    second.setProcessEnvironment(environment());
-    second.start(m_home.filePath(QStringLiteral("idvera")), {});
+    m_harness.start(&second);
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 1, 5000);
     QCOMPARE(windows().value(0), id);  // the running program's window, none of the second's
     QCOMPARE(m_program.state(), QProcess::Running);
-    QVERIFY(QFile::exists(m_runtime.filePath(QStringLiteral("QL900.lock"))));
+    QVERIFY(QFile::exists(m_harness.runtime(QStringLiteral("QL900.lock"))));
 }
 
 void ProgramRunTest::unpluggedReaderRaisesAlarmUntilReconnected()
 {
-    QFile unplugged(m_sim.filePath(QStringLiteral("unplugged")));
+    QFile unplugged(m_harness.sim(QStringLiteral("unplugged")));
     QVERIFY(unplugged.open(QIODevice::WriteOnly));
     unplugged.close();
     // 15 unanswered finds 50 ms apart, then the alarm's tones and pauses; the button is renamed last.
     QTRY_COMPARE_WITH_TIMEOUT(shown(StartButton).name, QStringLiteral("建立连接"), 10000);
     QCOMPARE(shown(StatusLine).name, Alarm);
-    QVERIFY(QFile::remove(m_sim.filePath(QStringLiteral("unplugged"))));
+    QVERIFY(QFile::remove(m_harness.sim(QStringLiteral("unplugged"))));
 
     // Plugged in again, a new card: the program waits for the operator.
     Holder holder;
@@ -400,7 +340,7 @@ void ProgramRunTest::foreignerCardShowsItsOwnView()
     QVERIFY(shown(ForeignerNationality).showing);
     QCOMPARE(shown(CardTitle).name, QStringLiteral("外国人永久居留身份证"));
     // The resident card's fields are put away, not left showing the previous holder.
-    const Holder previous = holderOf(QStringLiteral(IDVERA_BIN_DIR "/demo/resident-li-xiaohong.id2"));
+    const Holder previous = holderOf(ProgramUnderTest::demo(QStringLiteral("resident-li-xiaohong.id2")));
     QVERIFY(!previous.name.isEmpty() && !previous.number.isEmpty());
     for (const ShownWidget& w : screen()) {
         if (!w.showing)
@@ -417,7 +357,7 @@ void ProgramRunTest::exitButtonEndsProgram()
     click(655 + 37, 522 + 15);  // "退  出"
     QVERIFY(m_program.waitForFinished(10000));
     QCOMPARE(m_program.exitCode(), 0);
-    QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("FillInfo.ini"))));
+    QVERIFY(QFile::exists(m_harness.home(QStringLiteral("FillInfo.ini"))));
     QVERIFY(windows().isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "ForeignerCard.h"
 #include "Gbk.h"
 #include "ProgramFolder.h"
+#include "ProgramUnderTest.h"
 #include "ResidentCard.h"
 #include "SettingsFile.h"
 
@@ -15,13 +16,12 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 
 namespace {
-const QString Title = QStringLiteral("Quellry第二代居民身份证验证软件");
+const QString Title = ProgramUnderTest::title();
 const QString TargetTitle = QStringLiteral("GTK柜台系统");
 const QString BoxCaption = QStringLiteral("警告信息");
 const QString NewAddress = QStringLiteral("北京市海淀区中关村大街二十七号");
@@ -29,13 +29,8 @@ const QString NewAddress = QStringLiteral("北京市海淀区中关村大街二�
 const QPoint FirstBox(20, 20);
 constexpr int BoxStep = 36;
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+constexpr auto run = &ProgramUnderTest::run;
+constexpr auto windowOrigin = &ProgramUnderTest::windowOrigin;  // the inside of an X window on the screen
 
 void xdotool(const QStringList& args)
 {
@@ -44,23 +39,7 @@ void xdotool(const QStringList& args)
 
 QStringList visibleWindows(const QString& title)
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The inside of an X window on the screen.
-QPoint windowOrigin(const QString& id)
-{
-    QPoint p;
-    const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-    for (const QString& line : geometry.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("X=")))
-            p.setX(line.mid(2).toInt());
-        if (line.startsWith(QLatin1String("Y=")))
-            p.setY(line.mid(2).toInt());
-    }
-    return p;
+    return ProgramUnderTest::windows(QStringLiteral("^") + title + QStringLiteral("$"));
 }
 
 struct Holder {
@@ -98,7 +77,6 @@ private slots:
 private:
     // Drags the marker of a slot to a point and answers the confirmation box; its text.
     QString dropMarker(int slot, QPoint to, const QString& shot);
-    QProcessEnvironment environment() const;
     void startTarget();
     QStringList targetBoxes();
     QList<ShownWidget> screen(const QString& title) const { return AccessibleScreen::widgets(m_program.processId(), title); }
@@ -109,30 +87,16 @@ private:
     bool layCard(const QString& demo, Holder* holder);
     int rows(const QString& table, const QString& number) const;
 
-    QTemporaryDir m_home;
-    QTemporaryDir m_sim;
-    QTemporaryDir m_tmp;
-    QTemporaryDir m_runtime;
+    ProgramUnderTest m_harness;
     QString m_shots;
     QProcess m_windowManager;
     QProcess m_target;
     QProcess m_program;
 };
 
-QProcessEnvironment ProgramFillTest::environment() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("IDVERA_HOME"), m_home.path());
-    env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
-    env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    return env;
-}
-
 void ProgramFillTest::startTarget()
 {
-    QProcessEnvironment env = environment();
+    QProcessEnvironment env = m_harness.environment();
     env.remove(QStringLiteral("NO_AT_BRIDGE"));
     env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
     m_target.setProcessEnvironment(env);
@@ -196,9 +160,9 @@ void ProgramFillTest::shoot(const QString& name) const
 
 bool ProgramFillTest::layCard(const QString& demo, Holder* holder)
 {
-    const QString source = QStringLiteral(IDVERA_BIN_DIR "/demo/") + demo;
+    const QString source = ProgramUnderTest::demo(demo);
     *holder = holderOf(source);
-    const QString target = m_sim.filePath(QStringLiteral("card.id2"));
+    const QString target = m_harness.sim(QStringLiteral("card.id2"));
     QFile::remove(target);
     QTest::qWait(300); // the reader sees the card taken away before the next one lies there
     return !holder->name.isEmpty() && !holder->number.isEmpty() && QFile::copy(source, target);
@@ -208,10 +172,8 @@ int ProgramFillTest::rows(const QString& table, const QString& number) const
 {
     int count = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill-e2e"));
-        db.setDatabaseName(m_home.filePath(QStringLiteral("qlid.mdb")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
+        QSqlDatabase db = m_harness.openDatabase(QStringLiteral("fill-e2e"));
+        if (db.isOpen()) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE IDCardNum = ?"));
             q.addBindValue(number);
@@ -239,30 +201,23 @@ void ProgramFillTest::initTestCase()
                                  .contains(QStringLiteral("window id")),
                              10000);
 
-    const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
-    for (const QString& f : bin.entryList(QDir::Files)) {
-        QVERIFY(QFile::copy(bin.filePath(f), m_home.filePath(f)));
-        QFile::setPermissions(m_home.filePath(f), QFile::permissions(bin.filePath(f)));
-    }
-    QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("idvera"))));
+    QVERIFY(m_harness.install());
     FillComponent settings;
     settings.AutoFill = true;
     settings.AutoPushDatabase = true;
     settings.bReadNewAddr = true;
     settings.bReadFP = false;
-    ProgramFolder::setPath(m_home.path());
+    ProgramFolder::setPath(m_harness.home());
     QVERIFY(SaveSettings(settings));
     ProgramFolder::setPath({});
-    QFile reader(m_sim.filePath(QStringLiteral("reader.ini")));
+    QFile reader(m_harness.sim(QStringLiteral("reader.ini")));
     QVERIFY(reader.open(QIODevice::WriteOnly));
     reader.write("[reader]\nnewaddr=" + NewAddress.toUtf8() + "\n");
     reader.close();
 
     startTarget();
 
-    m_program.setProcessEnvironment(environment());
-    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_program.start(m_home.filePath(QStringLiteral("idvera")), {});
+    m_harness.start(&m_program);
     QVERIFY(m_program.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(Title).size(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!find(Title, QStringLiteral("push button"), QStringLiteral("停止读卡")).screenBox.isNull(), 20000);
@@ -305,7 +260,7 @@ void ProgramFillTest::recordThreeTargetsWithConfirmation()
     shoot(QStringLiteral("targets-saved.png"));
 
     FillComponent saved;
-    ProgramFolder::setPath(m_home.path());
+    ProgramFolder::setPath(m_harness.home());
     QVERIFY(LoadSettings(saved));
     ProgramFolder::setPath({});
     const FillComponentInfo& first = saved.Targets[0];
@@ -440,7 +395,7 @@ void ProgramFillTest::targetClosedAndOpenedAgain()
 void ProgramFillTest::qtApplicationRecorded()
 {
     QProcess qt;
-    qt.setProcessEnvironment(environment());
+    qt.setProcessEnvironment(m_harness.environment());
     qt.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     qt.start(QStringLiteral(FILL_TARGET_APP), {});
     QVERIFY(qt.waitForStarted());
@@ -465,7 +420,7 @@ void ProgramFillTest::qtApplicationRecorded()
     click(find(Title, QStringLiteral("push button"), QStringLiteral("保存设置")).screenBox.center());
     QTRY_VERIFY_WITH_TIMEOUT(!find(Title, QStringLiteral("push button"), QStringLiteral("设置目标")).screenBox.isNull(), 10000);
     FillComponent saved;
-    ProgramFolder::setPath(m_home.path());
+    ProgramFolder::setPath(m_harness.home());
     QVERIFY(LoadSettings(saved));
     ProgramFolder::setPath({});
     QCOMPARE(Gbk::toUnicode(saved.Targets[1].ProgramName), qtTitle);

@@ -1,31 +1,19 @@
 // The real program under a real X server with the virtual reader and the virtual scanner: a card
 // with fingerprint records goes through the whole comparison, and the scores reach the database.
-#include "CardFile.h"
+#include "ProgramUnderTest.h"
 #include "ReportStatistics.h"
-#include "ResidentCard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 bool visible(const QString& title)
 {
-    return !run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
-                .isEmpty();
+    return !ProgramUnderTest::windows(title).isEmpty();
 }
 } // namespace
 
@@ -37,9 +25,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QTemporaryDir m_home;
-    QTemporaryDir m_sim;
-    QTemporaryDir m_tmp;
+    ProgramUnderTest m_harness;
     QProcess m_program;
 };
 
@@ -53,60 +39,42 @@ void FingerprintRunTest::cleanupTestCase()
 
 void FingerprintRunTest::cardWithFingerprintsIsCompared()
 {
-    const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
-    for (const QString& f : bin.entryList(QDir::Files)) {
-        QVERIFY(QFile::copy(bin.filePath(f), m_home.filePath(f)));
-        QFile::setPermissions(m_home.filePath(f), QFile::permissions(bin.filePath(f)));
-    }
-    QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("Data")));
+    QVERIFY(m_harness.install());
+    QVERIFY(QDir(m_harness.home()).mkpath(QStringLiteral("Data")));
     // Left index finger first (record 2): pressed on the second try, kept on for a tick, lifted;
     // then the right index finger (record 1) at once.
-    const QString script = m_tmp.filePath(QStringLiteral("scanner.txt"));
+    const QString script = m_harness.tmp(QStringLiteral("scanner.txt"));
     QFile s(script);
     QVERIFY(s.open(QIODevice::WriteOnly));
     s.write("version Ver2.01.07\nnone\nfinger 23\nfinger 23\nnone\nfinger 25\n");
     s.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("IDVERA_HOME"), m_home.path());
-    env.insert(QStringLiteral("IDVERA_SIM_DIR"), m_sim.path());
+    QProcessEnvironment env = m_harness.environment();
     env.insert(QStringLiteral("IDVERA_FP_SIM"), script);
-    env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.path());  // the single-instance lock of this run only
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    m_program.setProcessEnvironment(env);
-    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // a failed start tells why
-    m_program.start(m_home.filePath(QStringLiteral("idvera")), {});
+    m_harness.start(&m_program, env);
     QVERIFY(m_program.waitForStarted());
     // Generous: the suite runs this beside other heavy tests on two cores.
-    QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("Quellry第二代居民身份证验证软件")) ||
+    QTRY_VERIFY_WITH_TIMEOUT(visible(ProgramUnderTest::title()) ||
                                  m_program.state() == QProcess::NotRunning,
                              60000);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended at start");
-    QVERIFY(visible(QStringLiteral("Quellry第二代居民身份证验证软件")));
+    QVERIFY(visible(ProgramUnderTest::title()));
 
-    const QString card = QStringLiteral(IDVERA_BIN_DIR "/demo/fingerprints-zhou-min.id2");
-    CardFile::Contents contents;
-    QVERIFY(CardFile::read(card, &contents));
-    StrInfo info;
-    ResidentCard::Decode(contents.text, &info);
-    const QString number = QString::fromLatin1(info.id);
+    const QString number = ProgramUnderTest::numberOf(QStringLiteral("fingerprints-zhou-min.id2"));
     QVERIFY(!number.isEmpty());
-    QVERIFY(QFile::copy(card, m_sim.filePath(QStringLiteral("card.id2"))));
+    QVERIFY(QFile::copy(ProgramUnderTest::demo(QStringLiteral("fingerprints-zhou-min.id2")), m_harness.sim(QStringLiteral("card.id2"))));
 
     // The window opens, walks through both fingers and closes itself about seven seconds later.
     QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("指纹比对窗口")), 15000);
-    const QString left = m_home.filePath(QStringLiteral("Data/") + number + QStringLiteral("_L.bmp"));
-    const QString right = m_home.filePath(QStringLiteral("Data/") + number + QStringLiteral("_R.bmp"));
+    const QString left = m_harness.home(QStringLiteral("Data/") + number + QStringLiteral("_L.bmp"));
+    const QString right = m_harness.home(QStringLiteral("Data/") + number + QStringLiteral("_R.bmp"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(right), 10000);
     QCOMPARE(QFileInfo(left).size(), 93238);
     QCOMPARE(QFileInfo(right).size(), 93238);
     QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("指纹比对窗口")), 15000);
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fp"));
-    db.setDatabaseName(m_home.filePath(QStringLiteral("qlid.mdb")));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    QVERIFY(db.open());
+    QSqlDatabase db = m_harness.openDatabase(QStringLiteral("fp"));
+    QVERIFY(db.isOpen());
     auto scores = [&db, &number] {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT Fp1, Fp2 FROM CardTime WHERE IDCardNum = ?"));

@@ -3,12 +3,15 @@
 // check lies without its holder, and the settings file is always whole.
 #include "IniFile.h"
 #include "ProgramFolder.h"
-#include "ProgramHarness.h"
+#include "ProgramUnderTest.h"
 #include "SettingsFile.h"
 #include "TestCards.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSqlQuery>
 #include <QtTest>
 
 
@@ -24,7 +27,7 @@ struct CheckRow {
 };
 size_t qHash(const CheckRow& r, size_t seed = 0) { return qHashMulti(seed, r.id, r.number, r.time); }
 
-QSet<CheckRow> checkRows(const ProgramHarness& h)
+QSet<CheckRow> checkRows(const ProgramUnderTest& h)
 {
     QSet<CheckRow> rows;
     {
@@ -66,8 +69,8 @@ private slots:
 
 void CrashConsistencyTest::killedProgramLosesNothingCommitted()
 {
-    ProgramHarness h;
-    QVERIFY(h.prepare());
+    ProgramUnderTest h;
+    QVERIFY(h.install());
     CardFile::Contents base;
     QVERIFY(TestCards::load(QStringLiteral("resident-zhang-wei.id2"), &base));
     QVERIFY(QDir(h.sim()).mkpath(QStringLiteral("deck")));
@@ -105,9 +108,9 @@ void CrashConsistencyTest::killedProgramLosesNothingCommitted()
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
         if (round % 5 == 4) {
             // a kill while the program saves its settings on the way out
-            QTRY_VERIFY_WITH_TIMEOUT(!ProgramHarness::windows().isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!ProgramUnderTest::windows().isEmpty(), 20000);
             QTest::qWait(int(random.bounded(300, 1500)));
-            ProgramHarness::click(655 + 37, 522 + 15);  // "退  出"
+            ProgramUnderTest::click(655 + 37, 522 + 15);  // "退  出"
             QTest::qWait(int(random.bounded(0, 60)));
             ++exits;
         } else {

@@ -4,10 +4,13 @@
 #include "DirectSettings.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
-#include "ProgramHarness.h"
+#include "ProgramUnderTest.h"
 #include "SettingKey.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -35,8 +38,8 @@ private slots:
 
 void FileModesTest::ownerOnlyWhateverTheUmask()
 {
-    ProgramHarness h;
-    QVERIFY(h.prepare());
+    ProgramUnderTest h;
+    QVERIFY(h.install());
     QTemporaryDir runtime;  // the program's runtime folder, its own
     QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
@@ -70,7 +73,7 @@ void FileModesTest::ownerOnlyWhateverTheUmask()
     h.start(&program);
     ::umask(old);
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgramHarness::windows().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgramUnderTest::windows().isEmpty(), 30000);
     QVERIFY(h.layCard(CardFile::compose(card)));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(h.home(QStringLiteral("b.bmp"))), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(h.home(QStringLiteral("Data"))).entryList({QStringLiteral("*_2.fg")}).isEmpty(), 20000);

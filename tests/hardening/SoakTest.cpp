@@ -1,10 +1,13 @@
 // The real program reads cards in a row at its own polling pace for a long run: every card reaches
 // the database with its check, memory stays flat, no descriptor or working file is left behind.
 // IDVERA_SOAK_CARDS sets the number of cards (default 1000; the bench command runs 10000).
-#include "ProgramHarness.h"
+#include "ProgramUnderTest.h"
 #include "TestCards.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -27,7 +30,7 @@ int descriptors(qint64 pid)
 
 // The files the program keeps beside itself and in its temporary folder (the raw card data folder
 // grows by design and is left out).
-QStringList workingFiles(const ProgramHarness& h)
+QStringList workingFiles(const ProgramUnderTest& h)
 {
     QStringList files = QDir(h.home()).entryList(QDir::Files | QDir::Hidden);
     for (const QString& f : QDir(h.tmp()).entryList(QDir::Files | QDir::Hidden))
@@ -55,15 +58,15 @@ void SoakTest::cardsInARow()
 {
     const int cards = qEnvironmentVariableIsSet("IDVERA_SOAK_CARDS") ? qEnvironmentVariableIntValue("IDVERA_SOAK_CARDS") : 1000;
     QVERIFY(cards >= 20);
-    ProgramHarness h;
-    QVERIFY(h.prepare());
+    ProgramUnderTest h;
+    QVERIFY(h.install());
     CardFile::Contents base;
     QVERIFY(TestCards::load(QStringLiteral("resident-zhang-wei.id2"), &base));
 
     QProcess program;
     h.start(&program);
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgramHarness::windows().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgramUnderTest::windows().isEmpty(), 30000);
     const qint64 pid = program.processId();
 
     qint64 rssAt10 = 0;
