@@ -92,8 +92,9 @@ void CrashConsistencyTest::killedProgramLosesNothingCommitted()
     QFile referenceFile(reference.filePath(QStringLiteral("FillInfo.ini")));
     QVERIFY(referenceFile.open(QIODevice::ReadOnly));
     const QStringList wholeShape = iniShape(referenceFile.readAll());
-    // Before its first exit the program has written only the automatic-clear time it loaded.
-    const QStringList startShape{QStringLiteral("[AutoClear]nAutoClearTime")};
+    // Before its first exit the program has written only the automatic-clear time it loaded and the
+    // card service's token it made.
+    const QStringList startShape{QStringLiteral("[AutoClear]nAutoClearTime"), QStringLiteral("[Service]Token")};
     ProgramFolder::setPath({});
 
     const quint32 seed = QRandomGenerator::global()->generate();
