@@ -313,9 +313,9 @@ void TForm1::buildControls()
                    {"lblFNational", 341, 281, 180},     {"lblFValidyDate", 341, 307, 180},
                    {"lblFissueOrg", 341, 334, 230},     {"lblFCardNo", 341, 360, 200}};
     for (const auto& f : fLabels) {
-        const bool nationality = qstrcmp(f.name, "lblFNational") == 0;
-        auto* l = label(f.name, QString(), f.left, f.top, f.width, nationality ? 26 : 16);
-        l->setWordWrap(nationality);  // a long country name goes on over a second line
+        // One line each: a second line of a long country name would run over the caption below it,
+        // so such a name is shown smaller instead.
+        auto* l = label(f.name, QString(), f.left, f.top, f.width, 16);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         const bool number = qstrcmp(f.name, "lblFCardNo") == 0;
         l->setFont(number ? makeFont(OcrB, m_scale(14)) : makeFont(SongTi, m_scale(12), true));

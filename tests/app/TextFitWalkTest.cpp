@@ -113,6 +113,16 @@ private slots:
         info.birth = "19900808";
         m_form->showForeignerCard(info);
         QVERIFY(m_form->findChild<QLabel*>(QStringLiteral("lblFNational"))->text().endsWith(QLatin1String("/SHN")));
+        // Each field keeps to its line on the card: none reaches the caption printed above the next one.
+        const QStringList column = {QStringLiteral("lblFchineseName"), QStringLiteral("lblFSex"),
+                                    QStringLiteral("lblFNational"), QStringLiteral("lblFValidyDate"),
+                                    QStringLiteral("lblFissueOrg"), QStringLiteral("lblFCardNo")};
+        const int captionBand = 8 * m_form->logicalDpiY() / 96;
+        for (int i = 0; i + 1 < column.size(); ++i) {
+            const QRect field = m_form->findChild<QLabel*>(column[i])->geometry();
+            const QRect next = m_form->findChild<QLabel*>(column[i + 1])->geometry();
+            QVERIFY2(field.bottom() < next.top() - captionBand, qPrintable(column[i]));
+        }
         const QStringList cut = cutTexts(*m_form);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         grabInto(QStringLiteral("main-window-foreigner.png"));
