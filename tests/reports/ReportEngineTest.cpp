@@ -1,4 +1,6 @@
+#include "CardPictures.h"
 #include "Report.h"
+#include "ReportFill.h"
 #include "ReportFile.h"
 #include "ReportRenderer.h"
 #include "ReportStatistics.h"
@@ -16,6 +18,29 @@ namespace {
 QString shipped(const QString& name)
 {
     return QStringLiteral(IDVERA_BIN_DIR "/") + name;
+}
+
+// Empty when the object's text shows whole in its box at every scale the reports are drawn at
+// (screen preview, 300 and 600 dpi), as the renderer sizes the font, with its half-millimetre pads;
+// else what it needs against what it has.
+QString cutText(const ReportObject& o)
+{
+    const QString text = o.text();
+    for (const double k : {4.0, 11.8, 23.6}) {
+        const QFont font = ReportRenderer::textFont(o, k);
+        const double room = (o.rect.width() - 1.0) * k;
+        const QRectF need = QFontMetricsF(font).boundingRect(QRectF(0, 0, room, o.rect.height() * k),
+                                                            int(o.alignment) | (o.wordWrap ? int(Qt::TextWordWrap) : 0),
+                                                            text);
+        if (need.width() > room + 0.5 || need.height() > o.rect.height() * k + 0.5)
+            return QStringLiteral("%1 \"%2\" needs %3 x %4 mm, has %5 x %6 mm")
+                .arg(o.name, text)
+                .arg(need.width() / k)
+                .arg(need.height() / k)
+                .arg(room / k)
+                .arg(o.rect.height());
+    }
+    return {};
 }
 
 }  // namespace
@@ -63,20 +88,8 @@ void ReportEngineTest::longestTextsFitTheirBoxes()
     QVERIFY(o);
     o->clearLines();
     o->addLine(text);
-    for (const double k : {4.0, 11.8, 23.6}) {  // screen preview, 300 and 600 dpi
-        const QFont font = ReportRenderer::textFont(*o, k);
-        const double room = (o->rect.width() - 1.0) * k;
-        const QRectF need = QFontMetricsF(font).boundingRect(QRectF(0, 0, room, o->rect.height() * k),
-                                                            int(o->alignment) | (o->wordWrap ? int(Qt::TextWordWrap) : 0),
-                                                            text);
-        QVERIFY2(need.width() <= room + 0.5 && need.height() <= o->rect.height() * k + 0.5,
-                 qPrintable(QStringLiteral("%1 needs %2 x %3 mm, has %4 x %5 mm")
-                                .arg(object)
-                                .arg(need.width() / k)
-                                .arg(need.height() / k)
-                                .arg(room / k)
-                                .arg(o->rect.height())));
-    }
+    const QString cut = cutText(*o);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
 }
 
 void ReportEngineTest::shippedTemplates()
@@ -244,4 +257,35 @@ void ReportEngineTest::framesLandInsideMargins()
     QVERIFY(qGray(img.pixel(250, 150)) < 128);   // top side at y = 15 mm
     QVERIFY(qGray(img.pixel(400, 180)) > 200);   // no right side
     QVERIFY(qGray(img.pixel(250, 250)) > 200);   // no bottom side
+}
+
+// Every text object of each holder template, filled with the longest realistic holder, shows whole.
+void ReportEngineTest::filledHolderTemplatesShowEveryText()
+{
+    HolderRecord longest;
+    longest.cardNum = QStringLiteral("440883200008080808");
+    longest.cardTime = QStringLiteral("2026-12-31 23:59:59");
+    longest.name = QStringLiteral("买买提江·阿不都热合曼·艾合买");
+    longest.sex = QStringLiteral("女");
+    longest.folk = QStringLiteral("柯尔克孜");
+    longest.birthDay = QStringLiteral("2000-08-28");
+    longest.address = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州察布查尔锡伯自治县孙扎齐牛录镇团结路");
+    longest.newAddress = QStringLiteral("广西壮族自治区防城港市东兴市东兴镇北仑大道一百二十八号");
+    longest.issueOrgan = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州公安局");
+    longest.availabilityBegin = QStringLiteral("2008.08.08");
+    longest.availabilityEnd = QStringLiteral("2028.08.08");
+    longest.controlNum = QStringLiteral("0123456789-0123456789");
+    CardPictures pictures;
+    for (const char* file : {"Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3"}) {
+        Report report;
+        QVERIFY(report.LoadFromFile(shipped(QString::fromLatin1(file))));
+        ReportFill::fillHolder(report, longest, pictures, QString());
+        QStringList cut;
+        for (const ReportPage& page : report.pages())
+            for (const ReportObject& o : page.objects)
+                if (o.isText() && !o.text().isEmpty())
+                    if (const QString c = cutText(o); !c.isEmpty())
+                        cut.append(c);
+        QVERIFY2(cut.isEmpty(), qPrintable(QLatin1String(file) + u'\n' + cut.join(u'\n')));
+    }
 }

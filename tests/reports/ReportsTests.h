@@ -28,6 +28,7 @@ private slots:
     void framesLandInsideMargins();
     void longestTextsFitTheirBoxes_data();
     void longestTextsFitTheirBoxes();
+    void filledHolderTemplatesShowEveryText();
 };
 
 class ReportFillTest : public QObject {
