@@ -305,9 +305,9 @@ QString ProgramFillTest::dropMarker(int slot, QPoint to, const QString& shot)
         if (w.role == QLatin1String("push button") && w.showing)
             ok = w;
     }
-    // The one button of the box; its text is Qt's own ("OK" until Qt's Chinese texts are loaded).
-    if (ok.name != QStringLiteral("确定") && ok.name != QStringLiteral("OK"))
-        return QStringLiteral("no button on the box: ") + seen.join(QLatin1Char('|'));
+    // The one button of the box, in Chinese whatever the machine's locale.
+    if (ok.name != QStringLiteral("确定"))
+        return QStringLiteral("no 确定 button on the box: ") + seen.join(QLatin1Char('|'));
     click(ok.screenBox.center());
     // Answered: the box goes and the program takes the next drop.
     if (!QTest::qWaitFor([] { return visibleWindows(BoxCaption).isEmpty(); }, 10000))
