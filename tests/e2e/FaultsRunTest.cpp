@@ -235,7 +235,11 @@ void FaultsRunTest::shutdownSignalEndsLikeTheExitButton()
 
 void FaultsRunTest::fullDiskIsToldAndReadingResumes()
 {
-    SmallDisk disk(60 * 1024);
+    // Room for the program folder (larger in a sanitizer build) and a little more, then filled.
+    qint64 programBytes = 0;
+    for (const QFileInfo& f : QDir(QStringLiteral(IDVERA_BIN_DIR)).entryInfoList(QDir::Files))
+        programBytes += f.size();
+    SmallDisk disk(int(programBytes / 1024) + 20 * 1024);
     if (!disk.mounted())
         QSKIP(qPrintable(disk.reason()));
     Program p(disk.path());

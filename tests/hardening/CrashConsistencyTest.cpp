@@ -91,9 +91,16 @@ void CrashConsistencyTest::killedProgramLosesNothingCommitted()
     QVERIFY(SaveSettings(defaults));
     QFile referenceFile(reference.filePath(QStringLiteral("FillInfo.ini")));
     QVERIFY(referenceFile.open(QIODevice::ReadOnly));
-    const QStringList wholeShape = iniShape(referenceFile.readAll());
+    // The card service's token, made at the first start, stays beside the record in the file.
+    const QStringList wholeShape = [&] {
+        QStringList shape = iniShape(referenceFile.readAll());
+        if (!shape.contains(QStringLiteral("[Service]Token")))
+            shape.append(QStringLiteral("[Service]Token"));
+        shape.sort();
+        return shape;
+    }();
     // Before its first exit the program has written only the automatic-clear time it loaded and the
-    // card service's token it made.
+    // token.
     const QStringList startShape{QStringLiteral("[AutoClear]nAutoClearTime"), QStringLiteral("[Service]Token")};
     ProgramFolder::setPath({});
 
