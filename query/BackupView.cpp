@@ -8,6 +8,7 @@
 #include <QStorageInfo>
 #include <QToolButton>
 
+#include "CardStore.h"
 #include "Clock.h"
 #include "CountQuery.h"
 #include "DirectSettings.h"
@@ -178,14 +179,7 @@ void BackupView::ToolButton11Click()
         return;
     // Errors while clearing are swallowed, but the two tables are emptied together or not at
     // all: never holders without their checks or checks without their holders.
-    QSqlDatabase db = QSqlDatabase::database(m_window->mainConnection(), false);
-    if (db.transaction()) {
-        QSqlQuery q(db);
-        const bool emptied = q.exec(QStringLiteral("Delete From Citizen")) && q.exec(QStringLiteral("Delete From CardTime"));
-        q.finish();
-        if (!emptied || !db.commit())
-            db.rollback();
-    }
+    CardStore::EmptyRecords(QSqlDatabase::database(m_window->mainConnection(), false));
     clearDetails();
     m_window->ToolButton8Click();
 }

@@ -434,6 +434,19 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
     ensureNameKeys(db);
 }
 
+bool CardStore::EmptyRecords(QSqlDatabase db)
+{
+    if (!db.transaction())
+        return false;
+    QSqlQuery q(db);
+    const bool emptied = q.exec(QStringLiteral("Delete From Citizen")) && q.exec(QStringLiteral("Delete From CardTime"));
+    q.finish();
+    if (emptied && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
 QString CardStore::holderOrder(const QString& field, bool descending)
 {
     const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");

@@ -94,6 +94,8 @@ public:
     static void EnsureSchema(QSqlDatabase& db);
     /// The ORDER BY terms that sort a holder list by one of citizen's fields: names in pinyin order.
     static QString holderOrder(const QString& field, bool descending);
+    /// Empties the holders and their checks together: both tables or neither. False when nothing was emptied.
+    static bool EmptyRecords(QSqlDatabase db);
 
     /// Replaces the holder row, stores the photo, warns at the record limit and writes the check row.
     StoreOutcome StoreCardRecord(const CardRecordInput& in);
