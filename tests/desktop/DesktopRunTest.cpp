@@ -120,11 +120,11 @@ private:
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QString window(const QString& title) const { return windows(title).value(0); }
-    bool waitForWindow(const QString& title, int ms = 8000) const
+    bool waitForWindow(const QString& title, int ms = 15000) const
     {
         return QTest::qWaitFor([&] { return !windows(title).isEmpty(); }, ms);
     }
-    bool waitForNoWindow(const QString& title, int ms = 8000) const
+    bool waitForNoWindow(const QString& title, int ms = 15000) const
     {
         return QTest::qWaitFor([&] { return windows(title).isEmpty(); }, ms);
     }
@@ -159,6 +159,9 @@ private:
                 names.append(w.name);
         return names;
     }
+    // Escape on the window once it is the active one (focus comes back a moment after a dialog above
+    // it closes, and a key sent before that goes elsewhere); the bounds allow a loaded sanitizer build.
+    bool closeWithEscape(const QString& id, const QString& title) const;
     // The main window answers: its setup button opens the setup dialog, Escape closes it again.
     void programTakesClicks();
     QString openSetup();
@@ -237,13 +240,27 @@ QString DesktopRunTest::openSetup()
     return window(SetupTitle);
 }
 
+bool DesktopRunTest::closeWithEscape(const QString& id, const QString& title) const
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        if (!QTest::qWaitFor([&] { return activeWindow() == id || windows(title).isEmpty(); }, 5000))
+            continue;
+        if (windows(title).isEmpty())
+            return true;
+        keys({QStringLiteral("Escape")});
+        if (waitForNoWindow(title, 15000))
+            return true;
+    }
+    shot(QStringLiteral("escape-left-open-") + id);
+    return false;
+}
+
 void DesktopRunTest::programTakesClicks()
 {
     const QString setup = openSetup();
     QVERIFY2(!setup.isEmpty(), "the main window no longer answers its setup button");
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), setup});
-    keys({QStringLiteral("Escape")});
-    QVERIFY(waitForNoWindow(SetupTitle));
+    QVERIFY2(closeWithEscape(setup, SetupTitle), "Escape did not close the setup dialog");
 }
 
 void DesktopRunTest::setupMessageLeavesDialogRunning()
@@ -260,7 +277,7 @@ void DesktopRunTest::setupMessageLeavesDialogRunning()
     click(setup, 64 + 75, 158 + 11);  // into the next box: the zero is refused
     QVERIFY2(waitForWindow(NoticeTitle), "no message about the zero time");
     shot(QStringLiteral("setup-zero-message"));
-    QTRY_COMPARE_WITH_TIMEOUT(buttonsOf(NoticeTitle), QStringList{QStringLiteral("确定")}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(buttonsOf(NoticeTitle), QStringList{QStringLiteral("确定")}, 15000);
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window(NoticeTitle)});
     keys({QStringLiteral("Return")});
     QVERIFY(waitForNoWindow(NoticeTitle));
@@ -284,7 +301,7 @@ void DesktopRunTest::setupMessageLeavesDialogRunning()
         QFile f(m_harness.home(QStringLiteral("FillInfo.ini")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(settings().contains(picture.toUtf8()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(settings().contains(picture.toUtf8()), 15000);
     shot(QStringLiteral("main-window-with-picture"));
 
     programTakesClicks();
@@ -322,7 +339,10 @@ QString DesktopRunTest::trayIcon() const
                                       QString::number(m_program.processId())})
                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QRect r = insideOf(id);
-        if (r.y() < 40 && r.width() <= 40 && r.height() <= 40 && r.x() > 1000)
+        // Embedded in the tray host (it carries the embedding record), not a tooltip or a menu.
+        if (r.y() < 40 && r.width() <= 40 && r.height() <= 40 && r.x() > 1000 &&
+            !run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_XEMBED_INFO")})
+                 .contains(QLatin1String("not found")))
             return id;
     }
     return {};
@@ -347,7 +367,7 @@ void DesktopRunTest::trayAnswersWhileDialogIsOpen()
 
     click(icon, 8, 8, 1);
     QTRY_VERIFY2_WITH_TIMEOUT(activeWindow() == setup, "a left click on the tray icon did not bring the dialog forward",
-                              5000);
+                              15000);
     shot(QStringLiteral("tray-left-click-during-setup"));
 
     const auto shownWindows = [this] {
@@ -359,15 +379,13 @@ void DesktopRunTest::trayAnswersWhileDialogIsOpen()
     const QSet<QString> before = shownWindows();
     click(icon, 8, 8, 3);
     QTRY_VERIFY2_WITH_TIMEOUT(!(shownWindows() - before).isEmpty(), "a right click on the tray icon showed no menu",
-                              5000);
+                              15000);
     shot(QStringLiteral("tray-menu-during-setup"));
     keys({QStringLiteral("Escape")});
-    QTRY_VERIFY_WITH_TIMEOUT((shownWindows() - before).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((shownWindows() - before).isEmpty(), 15000);
 
     other.hide();
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), setup});
-    keys({QStringLiteral("Escape")});
-    QVERIFY(waitForNoWindow(SetupTitle));
+    QVERIFY2(closeWithEscape(setup, SetupTitle), "Escape did not close the setup dialog");
     programTakesClicks();
 }
 
@@ -401,9 +419,7 @@ void DesktopRunTest::photoExportReachedFromToolbar()
     QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u',')));
     keys({QStringLiteral("Escape")});
     QVERIFY(waitForNoWindow(QStringLiteral("导出照片")));
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), query});
-    keys({QStringLiteral("Escape")});
-    QVERIFY(waitForNoWindow(QStringLiteral("数据查询")));
+    QVERIFY2(closeWithEscape(query, QStringLiteral("数据查询")), "Escape did not close the query window");
 }
 
 void DesktopRunTest::titleBarDragEndsTopmost()
@@ -417,7 +433,13 @@ void DesktopRunTest::titleBarDragEndsTopmost()
         return run(QStringLiteral("xprop"), {QStringLiteral("-id"), main, QStringLiteral("_NET_WM_STATE")})
             .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(above(), "brought forward from the tray, the main window is not topmost", 5000);
+    if (!QTest::qWaitFor(above, 15000)) {
+        shot(QStringLiteral("tray-click-left-main-window-below"));
+        QFAIL(qPrintable(QStringLiteral("brought forward from the tray, the main window is not topmost; its state: %1; "
+                                        "active window %2, tray icon %3")
+                             .arg(run(QStringLiteral("xprop"), {QStringLiteral("-id"), main, QStringLiteral("_NET_WM_STATE")}),
+                                  activeWindow(), icon)));
+    }
     // The program's own placing and the window manager's answers to it leave it topmost.
     QTest::qWait(1500);
     QVERIFY(above());
@@ -432,8 +454,8 @@ void DesktopRunTest::titleBarDragEndsTopmost()
         QTest::qWait(60);
     }
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    QTRY_VERIFY2_WITH_TIMEOUT(insideOf(main).topLeft() != before.topLeft(), "the drag did not move the window", 5000);
-    QTRY_VERIFY2_WITH_TIMEOUT(!above(), "moved by its title bar, the main window is still topmost", 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(insideOf(main).topLeft() != before.topLeft(), "the drag did not move the window", 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!above(), "moved by its title bar, the main window is still topmost", 15000);
     shot(QStringLiteral("main-window-dragged"));
     programTakesClicks();
 }
