@@ -8,6 +8,7 @@
 #include "Gbk.h"
 #include "DirectSettings.h"
 #include "IniFile.h"
+#include "PhotoBackdrop.h"
 #include "ReaderDevice.h"
 #include "SettingsFile.h"
 #include "TargetMarker.h"
@@ -1018,20 +1019,12 @@ void TForm1::fillTargets(bool foreignerCard)
 
 bool TForm1::showPhoto(const QString& bmpFile, bool foreignerCard)
 {
-    QImage image(bmpFile);
+    const QImage image(bmpFile);
     if (image.isNull())
         return false;
-    // The colour at 2, 2 is the photo's backdrop: it becomes transparent so the card shows through.
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = image.pixel(2, 2);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (line[x] == key)
-                line[x] = 0;
-    }
+    // the card shows through the photo's backdrop
     setPhoto(findChild<QLabel*>(foreignerCard ? QStringLiteral("ImgFhead") : QStringLiteral("Image1")),
-             QPixmap::fromImage(image));
+             QPixmap::fromImage(PhotoBackdrop::cleared(image)));
     return true;
 }
 

@@ -6,6 +6,9 @@ target_compile_options(idvera_warnings INTERFACE
 
 if(IDVERA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # The sanitizer (Debug) build keeps the code free of warnings: any warning of any target there,
+    # rooms, tools, tests and benchmarks alike, stops the build.
+    add_compile_options(-Werror)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

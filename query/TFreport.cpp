@@ -5,7 +5,6 @@
 #include "ui/TextFit.h"
 #include "ui/WindowStacking.h"
 #include <QApplication>
-#include <QBitmap>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHash>
@@ -24,6 +23,7 @@
 
 #include "Clock.h"
 #include "Gbk.h"
+#include "PhotoBackdrop.h"
 #include "PhotoBlob.h"
 #include "TFDlgSee.h"
 #include "ui/TextFit.h"
@@ -661,9 +661,8 @@ void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)
         target->hide();
         return;
     }
-    QPixmap pm = QPixmap::fromImage(image);
-    if (bitmap && image.width() > 2 && image.height() > 2)
-        pm.setMask(pm.createMaskFromColor(image.pixelColor(2, 2), Qt::MaskInColor));
+    // a bitmap's backdrop is see-through, as on the main window; a JPEG shows as it is
+    const QPixmap pm = QPixmap::fromImage(bitmap ? PhotoBackdrop::cleared(image) : image);
     target->setPixmap(pm.scaled(box, keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
                                 Qt::SmoothTransformation));
     target->show();

@@ -294,7 +294,7 @@ class ExportWindowTest : public QObject {
         m_window = std::make_unique<QueryWindow>(QString::fromLatin1(QueryFixture::Connection));
         m_window->show();
         m_window->activateWindow();
-        QTest::qWaitForWindowActive(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_store = std::make_unique<CardStore>();
         QVERIFY(m_store->openFile(QDir(m_folder).filePath(QStringLiteral("qlid.mdb"))));
         m_window->backupView()->setCopier([this](const QString& t, QString* e) { return m_store->copyFileTo(t, e); });

@@ -62,17 +62,6 @@ QByteArray rawExchange(quint16 port, const QByteArray& request, const QHostAddre
     return answer;
 }
 
-QByteArray upgradeRequest(quint16 port, const QByteArray& origin, const QByteArray& host = {},
-                          const QByteArray& extra = {}, const QByteArray& token = Token)
-{
-    QByteArray r = "GET /?token=" + token + " HTTP/1.1\r\n" + extra + "Host: " + (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) +
-                   "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
-    if (!origin.isEmpty())
-        r += "Origin: " + origin + "\r\n";
-    return r + "\r\n";
-}
-
 QByteArray getRequest(quint16 port, const QByteArray& path, const QByteArray& origin, const QByteArray& host = {},
                       const QByteArray& extra = {}, const QByteArray& token = Token)
 {
