@@ -15,6 +15,8 @@ quick=0
 # debugger run can leave a crashed test stopped until its time-out.
 export QTEST_DISABLE_STACK_DUMP=1
 
+# No SQL outside the store: found before anything is built.
+bash scripts/check-sql-in-store.sh
 bash scripts/setup-deps.sh
 bash scripts/build.sh build
 
