@@ -316,7 +316,7 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
     // A store that did not open leaves the program unstarted; nothing to browse then.
     if (!rooms.store.isOpen())
         return;
-    rooms.query = std::make_unique<QueryWindow>(rooms.store.database().connectionName());
+    rooms.query = std::make_unique<QueryWindow>(rooms.store.records());
     QueryWindow* query = rooms.query.get();
     query->setRegionLookup(rooms.store.regionLookup());
     query->setAddressSplitter([](const QString& address) { return SplitCardLines(address); });
@@ -342,7 +342,7 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
     };
     host.currentEnglishName = [query] { return query->IDSet()->value(QStringLiteral("englishName")).toString(); };
     host.lastScrollTime = [query] { return query->LastScrollTime(); };
-    host.connectionName = [query] { return query->IDSet()->connectionName(); };
+    host.records = [query] { return query->IDSet()->source(); };
     host.rareFont = [&form] { return Gbk::toUnicode(form.rareFontName); };
     host.readMenu = [] { return QString::fromLatin1(DirectSettings::reportMenu()); };
     host.writeMenu = [](const QString& item) {

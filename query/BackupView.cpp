@@ -2,13 +2,9 @@
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStorageInfo>
 #include <QToolButton>
 
-#include "CardStore.h"
 #include "Clock.h"
 #include "CountQuery.h"
 #include "DirectSettings.h"
@@ -30,91 +26,36 @@ void warn(const QString& text)
 
 const QString ConnectionFailed = QStringLiteral("数据库连接失败，不能查看！");
 
-// Read-only, so that viewing can never change a backup; the probe makes a file that is no
-// database fail here and not at the first list.
-bool openReadOnly(QSqlDatabase& db, const QString& path, QSqlError* error = nullptr)
+// The store's reason in words the operator can act on; the engine's own text is English and
+// names statements, so it is not shown.
+QString refusal(BackupFile::Refusal why)
 {
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        if (error)
-            *error = db.lastError();
-        return false;
-    }
-    QSqlQuery probe(db);
-    if (probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && probe.next())
-        return true;
-    if (error)
-        *error = probe.lastError();
-    db.close();
-    return false;
-}
-
-const QString NotOurData = QStringLiteral("所选数据库中没有身份证人员和验证记录的数据，不能查看！");
-
-// The engine's reason in words the operator can act on; its own text is English and names
-// statements, so it is not shown.
-QString refusal(const QSqlError& error)
-{
-    // the primary code, also of an extended one
-    switch (error.nativeErrorCode().toInt() & 0xFF) {
-    case 26: // SQLITE_NOTADB
+    switch (why) {
+    case BackupFile::Refusal::NotADatabase:
         return QStringLiteral("所选文件不是数据库文件，不能查看！");
-    case 11: // SQLITE_CORRUPT
+    case BackupFile::Refusal::Damaged:
         return QStringLiteral("所选数据库文件已损坏，不能查看！");
-    case 1: // SQLITE_ERROR: here, a table or column that the lists read is missing
-        return NotOurData;
+    case BackupFile::Refusal::NotOurData:
+        return QStringLiteral("所选数据库中没有身份证人员和验证记录的数据，不能查看！");
+    case BackupFile::Refusal::None:
+        return {};
     default:
         return ConnectionFailed;
     }
 }
 
-// Runs on the trial connection what the window runs once it shows the file (the holder list
-// with its sort, the checks, both counts), so that a file without our tables, or damaged where
-// these read, is refused before the switch. Empty when the file will do.
-QString trialRefusal(TFreport* window, const QString& connection)
-{
-    const QSqlDatabase db = QSqlDatabase::database(connection, false);
-    const QString statements[] = {window->IDSet()->statement() + QStringLiteral(" LIMIT 30"),
-                                  window->TimeSet()->statement(), TFreport::CheckCount, TFreport::HolderCount};
-    for (const QString& statement : statements) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        bool ok = q.prepare(statement);
-        if (ok && statement.contains(QStringLiteral(":IDCardNum")))
-            q.bindValue(QStringLiteral(":IDCardNum"), QString());
-        ok = ok && q.exec();
-        while (ok && q.next()) {
-        }
-        if (!ok || q.lastError().isValid())
-            return refusal(q.lastError());
-    }
-    // The holder count may be answered by a kept figure of the file's own instead.
-    CountQuery holders(QStringLiteral("trial"));
-    holders.attach(connection);
-    holders.copyShortcuts(*window->ADOQuery1());
-    holders.setStatement(TFreport::HolderCount);
-    return holders.open() ? QString() : NotOurData;
-}
-
 } // namespace
 
 BackupView::BackupView(TFreport* window, QWidget* dialogParent)
-    : QObject(window), m_window(window), m_bakSee(new TBakSee(dialogParent)),
-      m_seeConnection(QStringLiteral("SeeDcon-%1").arg(quintptr(this), 0, 16))
+    : QObject(window), m_window(window), m_bakSee(new TBakSee(dialogParent)), m_backup(std::make_unique<BackupFile>())
 {
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_seeConnection);
 }
 
-BackupView::~BackupView()
-{
-    QSqlDatabase::database(m_seeConnection, false).close();
-    QSqlDatabase::removeDatabase(m_seeConnection);
-}
+BackupView::~BackupView() = default;
 
 bool BackupView::showingBackup() const
 {
-    return m_window->IDSet()->connectionName() == m_seeConnection;
+    return m_window->IDSet()->source() == m_backup->source();
 }
 
 void BackupView::setButtons(bool showingBackup)
@@ -179,7 +120,7 @@ void BackupView::ToolButton11Click()
         return;
     // Errors while clearing are swallowed, but the two tables are emptied together or not at
     // all: never holders without their checks or checks without their holders.
-    CardStore::EmptyRecords(QSqlDatabase::database(m_window->mainConnection(), false));
+    m_window->mainSource().emptyRecords();
     clearDetails();
     m_window->ToolButton8Click();
 }
@@ -204,28 +145,15 @@ void BackupView::ToolButton12Click()
 
 bool BackupView::viewBackup(const QString& path, QString* refused)
 {
-    // Tried on a connection of its own first: a file that fails leaves the window on what it showed.
-    const QString trialName = m_seeConnection + QStringLiteral("-trial");
-    QString why;
-    {
-        QSqlDatabase trial = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), trialName);
-        QSqlError error;
-        if (!openReadOnly(trial, path, &error))
-            why = refusal(error);
-        else
-            why = trialRefusal(m_window, trialName);
-        trial.close();
-    }
-    QSqlDatabase::removeDatabase(trialName);
+    // Tried first: a file that fails leaves the window on what it showed.
+    const QString why = refusal(m_backup->trial(path, m_window->IDSet()->query(), TFreport::HolderRowCap));
     if (refused)
         *refused = why.isEmpty() ? ConnectionFailed : why;
     if (!why.isEmpty())
         return false;
 
-    m_window->attachAll(m_seeConnection); // closes the data sets first
-    QSqlDatabase see = QSqlDatabase::database(m_seeConnection, false);
-    see.close();
-    if (!openReadOnly(see, path))
+    m_window->attachAll(m_backup->source()); // closes the data sets first
+    if (!m_backup->open(path))
         return false;
 
     QString error;
@@ -250,7 +178,7 @@ bool BackupView::viewBackup(const QString& path, QString* refused)
 
 void BackupView::ToolButton13Click()
 {
-    m_window->attachAll(m_window->mainConnection());
+    m_window->attachAll(m_window->mainSource());
     QString error;
     if (!m_window->ADOQuery1()->open(&error))
         emit m_window->generalError(error);

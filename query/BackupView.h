@@ -3,12 +3,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+#include "BackupFile.h"
 
 class TBakSee;
 class TFreport;
 
 // The query window's backup commands: copy the database (备份) and offer to clear it, view a
-// copy through a second, read-only connection (查看), and return to the current database (缺省).
+// copy opened read-only (查看), and return to the current database (缺省).
 // Owned by the window; all calls from the UI thread.
 class BackupView : public QObject {
     Q_OBJECT
@@ -22,15 +25,15 @@ public:
     // The store's copy; without one a backup is refused as a failed copy.
     void setCopier(Copier copier) { m_copier = std::move(copier); }
     TBakSee* dialog() const { return m_bakSee; }
-    // The Qt SQL connection name of the second connection.
-    QString seeConnection() const { return m_seeConnection; }
+    // The backup viewed, read-only.
+    RecordSource backupSource() const { return m_backup->source(); }
     bool showingBackup() const;
 
     void ToolButton11Click();
     void ToolButton12Click();
     void ToolButton13Click();
 
-    // Opens path on the second connection, read-only; the window's data sets then read it.
+    // Opens path read-only; the window's data sets then read it.
     // A file that is no database, is damaged or lacks our tables is refused before the
     // switch, with the operator's message in *refused.
     bool viewBackup(const QString& path, QString* refused = nullptr);
@@ -41,6 +44,6 @@ private:
 
     TFreport* m_window;
     TBakSee* m_bakSee;
-    QString m_seeConnection;
+    std::unique_ptr<BackupFile> m_backup;
     Copier m_copier;
 };

@@ -16,9 +16,6 @@
 
 namespace HolderExport {
 
-const QString ExportSelect = QStringLiteral(
-    "SELECT IDCardNum, Name,englishName, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
-    "AvailabilityEnd, CheckTime,nation FROM SeekOut");
 const QString TooManyRowsMessage = QStringLiteral(
     "要导出的人员超过65535人，Excel文件容纳不下，没有导出！\n\r请用查询条件分批导出，或者导出为XML格式。");
 
@@ -42,14 +39,14 @@ bool overwriteRefused(const QString& name)
                                          Dialogs::Buttons::OkCancel) == Dialogs::Cancel;
 }
 
-// The list's filter is evaluated by the filter layer, not pasted into the statement as SQL: the
-// engine's LIKE knows no "*", takes "_" as a wildcard and compares letter case differently, so
-// the export would hold other holders than the list shows for the same criteria.
+// The list's filter is evaluated by the filter layer on the rows the store reads, not handed to
+// the engine: its LIKE knows no "*", takes "_" as a wildcard and compares letter case
+// differently, so the export would hold other holders than the list shows for the same criteria.
 bool openOut(TFreport& window, const QString& filter)
 {
     QueryDataSet* out = window.Qout();
     out->close();
-    out->setStatement(ExportSelect);
+    out->setQuery(RecordQuery::holderExport());
     out->setHoldsMatchingOnly(true);
     out->setFilterText(filter);
     QString error;
@@ -130,11 +127,6 @@ QStringList captions()
             QStringLiteral("住址"),         QStringLiteral("最新住址"), QStringLiteral("签发机关"),
             QStringLiteral("有效期起"),     QStringLiteral("有效期止"), QStringLiteral("验证时间"),
             QStringLiteral("国籍")};
-}
-
-QString exportStatement(const QString& sqlCondition)
-{
-    return sqlCondition.isEmpty() ? ExportSelect : ExportSelect + QStringLiteral(" WHERE (") + sqlCondition + u')';
 }
 
 void ToolButton10Click(TFreport& window)

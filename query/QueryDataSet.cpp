@@ -1,18 +1,16 @@
 #include "QueryDataSet.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "RowCursor.h"
 
 QueryDataSet::QueryDataSet(const QString& name, QObject* parent) : QObject(parent)
 {
     setObjectName(name);
 }
 
-void QueryDataSet::attach(const QString& connectionName)
+void QueryDataSet::attach(const RecordSource& source)
 {
     close();
-    m_connection = connectionName;
+    m_source = source;
 }
 
 namespace {
@@ -39,33 +37,10 @@ void QueryDataSet::resetRows(const std::function<void()>& change)
 bool QueryDataSet::open(QString* error)
 {
     close();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isOpen()) {
-        if (error)
-            *error = QStringLiteral("Connection \"%1\" is not open").arg(m_connection);
+    RowCursor q;
+    if (!m_source.open(m_query, m_maxRows, &q, error))
         return false;
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    QString text = m_statement;
-    // Asking the engine for the capped rows only lets it sort with a small heap.
-    if (m_maxRows > 0)
-        text += QStringLiteral(" LIMIT %1").arg(m_maxRows);
-    if (!q.prepare(text)) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
-        if (text.contains(it.key(), Qt::CaseInsensitive))
-            q.bindValue(it.key(), it.value());
-    }
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    const QSqlRecord fields = q.record();
+    const QSqlRecord fields = q.fields();
     RowFilter filter;
     bool filtered = m_filtered;
     QString filterError;

@@ -5,25 +5,27 @@
 #include <QString>
 #include <QVariant>
 
+#include "RecordQuery.h"
+#include "RecordSource.h"
 #include "RowFilter.h"
 
-// A read-only data set of the query window: one statement over a named Qt SQL connection, the
-// rows it held when opened (at most maxRows when set), a filter over those rows and a current
-// row. The grids show it through DataSetGridModel. A data set can be attached to another
-// connection (a backup file) between openings. All calls from the UI thread.
+// A read-only data set of the query window: the rows of one query the store answers, as they
+// were when opened (at most maxRows when set), a filter over those rows and a current row. The
+// grids show it through DataSetGridModel. A data set can be attached to another database (a
+// backup file) between openings. All calls from the UI thread.
 class QueryDataSet : public QObject {
     Q_OBJECT
 public:
     explicit QueryDataSet(const QString& name, QObject* parent = nullptr);
 
-    // Closes the data set and makes it use the connection of that name from now on.
-    void attach(const QString& connectionName);
-    QString connectionName() const { return m_connection; }
+    // Closes the data set and makes it read that database from now on.
+    void attach(const RecordSource& source);
+    RecordSource source() const { return m_source; }
 
-    void setStatement(const QString& statement) { m_statement = statement; }
-    QString statement() const { return m_statement; }
-    // A named parameter (":IDCardNum") bound at every opening.
-    void setParam(const QString& name, const QVariant& value) { m_params.insert(name, value); }
+    void setQuery(const RecordQuery& query) { m_query = query; }
+    RecordQuery query() const { return m_query; }
+    // The card number the checks or the photo are read of, at every opening.
+    void setCardNum(const QString& cardNum) { m_query.cardNum = cardNum; }
     // 0: no cap. The cap is the data set's, not the statement's: filters see only these rows.
     void setMaxRows(int maxRows) { m_maxRows = maxRows; }
 
@@ -67,9 +69,8 @@ private:
     void rebuildVisible(const RowFilter& filter);
     void resetRows(const std::function<void()>& change);
 
-    QString m_connection;
-    QString m_statement;
-    QVariantHash m_params;
+    RecordSource m_source;
+    RecordQuery m_query;
     int m_maxRows = 0;
     bool m_open = false;
     QString m_filterText;

@@ -4,8 +4,8 @@
 
 #include "HolderExport.h"
 
-QueryWindow::QueryWindow(const QString& mainConnection, QWidget* parent)
-    : TFreport(mainConnection, parent), m_backupView(new BackupView(this, parent ? parent : this))
+QueryWindow::QueryWindow(const RecordSource& main, QWidget* parent)
+    : TFreport(main, parent), m_backupView(new BackupView(this, parent ? parent : this))
 {
 }
 

@@ -9,7 +9,7 @@
 class QueryWindow : public TFreport {
     Q_OBJECT
 public:
-    explicit QueryWindow(const QString& mainConnection, QWidget* parent = nullptr);
+    explicit QueryWindow(const RecordSource& main, QWidget* parent = nullptr);
 
     BackupView* backupView() const { return m_backupView; }
     // Puts the program's always-on-top windows back on top; the main window sets it.

@@ -1,7 +1,8 @@
 #include "RecordSetXml.h"
 
+#include "ExportFile.h"
+
 #include <QDateTime>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include "QueryDataSet.h"
@@ -155,19 +156,8 @@ bool write(QueryDataSet* dataSet, QIODevice* stream, QString* error)
 
 bool save(QueryDataSet* dataSet, const QString& fileName, QString* error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !write(dataSet, &file, error)) {
-        if (error && error->isEmpty())
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return ExportFile::replace(
+        fileName, [dataSet](QIODevice* stream, QString* why) { return write(dataSet, stream, why); }, error);
 }
 
 } // namespace RecordSetXml

@@ -1,8 +1,9 @@
 #include "TDS2Excel.h"
 
+#include "ExportFile.h"
+
 #include <QDateTime>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -95,23 +96,8 @@ bool TDS2Excel::SaveSheetWithCaptions(const QString& fileName, const QStringList
 bool TDS2Excel::SaveSheet(const QString& fileName, bool withHeader, QString* error)
 {
     m_withHeader = withHeader;
-    // Written beside the target and moved over it at the end: a failed run leaves no half sheet.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (!WriteSheet(&file, error)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return ExportFile::replace(
+        fileName, [this](QIODevice* stream, QString* why) { return WriteSheet(stream, why); }, error);
 }
 
 bool TDS2Excel::WriteSheet(QIODevice* stream, QString* error)

@@ -1,7 +1,5 @@
 #include "TFreport.h"
 
-#include "CardStore.h"
-
 #include "ui/TextFit.h"
 #include "ui/WindowStacking.h"
 #include <QApplication>
@@ -29,19 +27,8 @@
 #include "ui/TextFit.h"
 #include "ui/WindowStacking.h"
 
-const QString TFreport::CreationSelect = QStringLiteral(
-    "SELECT IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
-    "AvailabilityEnd,ControlNum,englishName,nation FROM citizen");
-const QString TFreport::TimeSelect =
-    QStringLiteral("select * from cardtime where cardtime.IDCardNum=:IDCardNum ORDER BY cardtime DESC");
-const QString TFreport::HolderCount = QStringLiteral("Select Count(citizen.IDCardNum) AS tNum FROM citizen");
-// The card number is bound: pasted into the statement, a NUL in it would cut the statement short.
-const QString TFreport::PhotoSelect = QStringLiteral("select IDCardNum,Photo from citizen where IDCardNum=:IDCardNum");
-const QString TFreport::CheckCount = QStringLiteral("SELECT COUNT(CardTime.IDCardNum) AS tNum FROM CardTime");
-
 namespace {
 
-const int HolderRowCap = 30;  // a fixed property of the holder list, not a setting
 const QString AscendingMark = QStringLiteral("△");
 const QString DescendingMark = QStringLiteral("▽");
 const QSize CardSize(315, 197);
@@ -133,8 +120,8 @@ QString gbkCall(const QString& number, const std::function<QByteArray(const QByt
 
 }  // namespace
 
-TFreport::TFreport(const QString& mainConnection, QWidget* parent)
-    : QDialog(parent), m_mainConnection(mainConnection)
+TFreport::TFreport(const RecordSource& main, QWidget* parent)
+    : QDialog(parent), m_main(main)
 {
     setObjectName(QStringLiteral("TFreport"));
     setWindowTitle(QStringLiteral("数据查询"));
@@ -143,19 +130,13 @@ TFreport::TFreport(const QString& mainConnection, QWidget* parent)
     m_idSet = new QueryDataSet(QStringLiteral("IDSet"), this);
     m_idSet->setMaxRows(HolderRowCap);
     m_timeSet = new QueryDataSet(QStringLiteral("TimeSet"), this);
-    m_timeSet->setStatement(TimeSelect);
-    m_timeSet->setParam(QStringLiteral(":IDCardNum"), QString());
+    m_timeSet->setQuery(RecordQuery::checksOf(QString()));
     m_adoQuery1 = new CountQuery(QStringLiteral("ADOQuery1"), this);
-    m_adoQuery1->setStatement(CheckCount);
-    // The store keeps both counts in one-row tables; files without them are counted.
-    m_adoQuery1->setShortcut(HolderCount, QStringLiteral("CitizenCount"),
-                             QStringLiteral("SELECT idcount AS tNum FROM CitizenCount"));
-    m_adoQuery1->setShortcut(CheckCount, QStringLiteral("CardTimeCount"),
-                             QStringLiteral("SELECT tcount AS tNum FROM CardTimeCount"));
+    m_adoQuery1->setCount(RecordCount::Checks);
     m_picQry = new QueryDataSet(QStringLiteral("PicQry"), this);
-    m_picQry->setStatement(PhotoSelect);
+    m_picQry->setQuery(RecordQuery::photoOf(QString()));
     m_qout = new QueryDataSet(QStringLiteral("Qout"), this);
-    attachAll(m_mainConnection);
+    attachAll(m_main);
 
     auto col = [](const char* field, const char16_t* title, int width) {
         return DataSetGridModel::Column{QString::fromLatin1(field), QString::fromUtf16(title), width};
@@ -455,13 +436,13 @@ void TFreport::setRareFont(const QString& family)
     }
 }
 
-void TFreport::attachAll(const QString& connectionName)
+void TFreport::attachAll(const RecordSource& source)
 {
-    m_idSet->attach(connectionName);
-    m_timeSet->attach(connectionName);
-    m_adoQuery1->attach(connectionName);
-    m_qout->attach(connectionName);
-    m_picQry->attach(connectionName);
+    m_idSet->attach(source);
+    m_timeSet->attach(source);
+    m_adoQuery1->attach(source);
+    m_qout->attach(source);
+    m_picQry->attach(source);
 }
 
 void TFreport::openOrReport(QueryDataSet* dataSet)
@@ -481,9 +462,9 @@ void TFreport::openOrReport(CountQuery* query)
 void TFreport::FormCreate()
 {
     // The card-face artwork and the report template are the reports room's part of creation.
-    m_baseSelect = CreationSelect;
+    m_baseQuery = RecordQuery::holders();
     m_idSet->close();
-    m_idSet->setStatement(m_baseSelect);
+    m_idSet->setQuery(m_baseQuery);
     m_sortColumn = 0;
 }
 
@@ -501,7 +482,7 @@ void TFreport::FormShow()
     m_adoQuery1->close();
     m_qout->close();
     m_picQry->close();
-    attachAll(m_mainConnection);
+    attachAll(m_main);
 
     m_idSet->setFilterText(QString());
     m_idSet->setFiltered(false);
@@ -548,17 +529,17 @@ void TFreport::setResidentVisible(bool visible)
 
 void TFreport::linkTimeSet()
 {
-    m_timeSet->setParam(QStringLiteral(":IDCardNum"), m_idSet->value(QStringLiteral("IDCardNum")).toString());
+    m_timeSet->setCardNum(m_idSet->value(QStringLiteral("IDCardNum")).toString());
     if (m_timeSet->isOpen())
         openOrReport(m_timeSet);
 }
 
 void TFreport::ShowCounts()
 {
-    m_adoQuery1->setStatement(HolderCount);
+    m_adoQuery1->setCount(RecordCount::Holders);
     openOrReport(m_adoQuery1);
     m_statusPanels[1]->setText(QStringLiteral("身份证数：") + QString::number(m_adoQuery1->tNum()));
-    m_adoQuery1->setStatement(CheckCount);
+    m_adoQuery1->setCount(RecordCount::Checks);
     openOrReport(m_adoQuery1);
 }
 
@@ -671,7 +652,7 @@ void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)
 void TFreport::OpenPicQry(const QString& cardNumber)
 {
     m_picQry->close();
-    m_picQry->setParam(QStringLiteral(":IDCardNum"), cardNumber);
+    m_picQry->setCardNum(cardNumber);
     openOrReport(m_picQry);
 }
 
@@ -689,35 +670,33 @@ void TFreport::DBGrid1TitleClick(int column)
         return;
     const QString marked = m_holderModel->title(m_sortColumn);
     const QString field = m_holderModel->columns().at(column).field;
-    QString clause;
+    bool descending = false;
     QString mark;
     if (marked.contains(AscendingMark)) {
         m_holderModel->setTitle(m_sortColumn, marked.left(marked.indexOf(AscendingMark)));
-        clause = QStringLiteral(" ORDER BY ") + CardStore::holderOrder(field, true);
+        descending = true;
         mark = DescendingMark;
     } else {
         if (marked.contains(DescendingMark))
             m_holderModel->setTitle(m_sortColumn, marked.left(marked.indexOf(DescendingMark)));
-        clause = QStringLiteral(" ORDER BY ") + CardStore::holderOrder(field, false);
         mark = AscendingMark;
     }
     m_sortColumn = column;
     m_holderModel->setTitle(column, m_holderModel->title(column) + mark);
 
     m_idSet->close();
-    m_idSet->setStatement(m_baseSelect + clause);
+    m_idSet->setQuery(RecordQuery::holdersSorted(field, descending));
     bool opened = m_idSet->open();
     if (!opened) {
         // a file without the name keys (a backup of an older version) sorts by the field itself
         m_idSet->close();
-        m_idSet->setStatement(m_baseSelect + QStringLiteral(" ORDER BY ") + field +
-                              (mark == DescendingMark ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+        m_idSet->setQuery(RecordQuery::holdersSorted(field, descending, false));
         opened = m_idSet->open();
     }
     if (!opened) {
-        // a failing sort falls back to the unsorted statement
+        // a failing sort falls back to the unsorted list
         m_idSet->close();
-        m_idSet->setStatement(m_baseSelect);
+        m_idSet->setQuery(m_baseQuery);
         openOrReport(m_idSet);
     }
 }
@@ -756,8 +735,8 @@ void TFreport::ApplyCriteria(const QueryCriteria& criteria)
 void TFreport::ToolButton8Click()
 {
     m_idSet->close();
-    m_baseSelect = CreationSelect;
-    m_idSet->setStatement(m_baseSelect);
+    m_baseQuery = RecordQuery::holders();
+    m_idSet->setQuery(m_baseQuery);
     m_idSet->setFiltered(false);
     m_idSet->setFilterText(QString());
     openOrReport(m_idSet);

@@ -23,14 +23,11 @@ class TFDlgSee;
 class TFreport : public QDialog {
     Q_OBJECT
 public:
-    static const QString CreationSelect;
-    static const QString TimeSelect;
-    static const QString HolderCount;
-    static const QString CheckCount;
-    static const QString PhotoSelect;
+    // The holder list holds at most this many rows: a fixed property of the list, not a setting.
+    static constexpr int HolderRowCap = 30;
 
-    // mainConnection: the Qt SQL connection name of the store's database.
-    explicit TFreport(const QString& mainConnection, QWidget* parent = nullptr);
+    // main: the open store's records.
+    explicit TFreport(const RecordSource& main, QWidget* parent = nullptr);
 
     // Data sets and dialog, for the other tasks of the window (export, backups, reports).
     QueryDataSet* IDSet() const { return m_idSet; }
@@ -40,9 +37,9 @@ public:
     QueryDataSet* Qout() const { return m_qout; }
     TFDlgSee* criteriaDialog() const { return m_dlgSee; }
     QWidget* previewArea() const { return m_preview; }
-    QString mainConnection() const { return m_mainConnection; }
+    RecordSource mainSource() const { return m_main; }
 
-    QString BaseSelect() const { return m_baseSelect; }
+    RecordQuery BaseQuery() const { return m_baseQuery; }
     int SortColumn() const { return m_sortColumn; }
     QDateTime LastScrollTime() const { return m_lastScrollTime; }
     bool PhotoExportRunning() const { return m_photoExportRunning; }
@@ -61,8 +58,8 @@ public:
 
     // Opens the photo data set on that holder's row; an error goes to the general error handling.
     void OpenPicQry(const QString& cardNumber);
-    // Closes the five data sets and makes them use another connection (a backup's, or the main one).
-    void attachAll(const QString& connectionName);
+    // Closes the five data sets and makes them read another database (a backup, or the main one).
+    void attachAll(const RecordSource& source);
 
     // Handlers.
     void FormCreate();
@@ -123,8 +120,8 @@ private:
     void setResidentVisible(bool visible);
     void linkTimeSet();
 
-    QString m_mainConnection;
-    QString m_baseSelect;
+    RecordSource m_main;
+    RecordQuery m_baseQuery;
     int m_sortColumn = 0;
     QDateTime m_lastScrollTime;
     bool m_photoExportRunning = false;

@@ -6,8 +6,6 @@
 
 #include <QDate>
 #include <QFontDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 QStringList SplitAddressChunks(const QString& text)
 {
@@ -28,39 +26,14 @@ void SetMemoText(Report& report, const QString& name, const QString& text)
 
 namespace ReportFill {
 
-bool readLatestCheck(const QSqlDatabase& db, const QString& cardNum, HolderRecord* record, QString* error)
+bool readLatestCheck(const RecordSource& records, const QString& cardNum, HolderRecord* record, QString* error)
 {
-    // The card number is bound, never pasted into the statement.
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "select citizen.IDCardNum as IDCardNum,CardTime,Name,sex,Folk,BirthDay,Address,NewAddress,IssueOrgan,"
-        "AvailabilityBegin,AvailabilityEnd,ControlNum,Photo from citizen,cardtime "
-        "where cardtime.IDCardNum=citizen.IDCardNum and citizen.IDCardNum=:num ORDER BY cardtime DESC LIMIT 1"));
-    q.bindValue(QStringLiteral(":num"), cardNum);
-    if (error)
-        error->clear();
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
+    StoredCheck c;
+    if (!records.latestCheck(cardNum, &c, error))
         return false;
-    }
-    if (!q.next())
-        return false;
-    HolderRecord r;
-    r.cardNum = q.value(0).toString();
-    r.cardTime = q.value(1).toString();
-    r.name = q.value(2).toString();
-    r.sex = q.value(3).toString();
-    r.folk = q.value(4).toString();
-    r.birthDay = q.value(5).toString();
-    r.address = q.value(6).toString();
-    r.newAddress = q.value(7).toString();
-    r.issueOrgan = q.value(8).toString();
-    r.availabilityBegin = q.value(9).toString();
-    r.availabilityEnd = q.value(10).toString();
-    r.controlNum = q.value(11).toString();
-    r.photo = q.value(12).toByteArray();
-    *record = r;
+    *record = {c.cardNum,    c.cardTime,          c.name,            c.sex,        c.folk,
+               c.birthDay,   c.address,           c.newAddress,      c.issueOrgan, c.availabilityBegin,
+               c.availabilityEnd, c.controlNum, c.photo};
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "CardFaces.h"
+#include "RecordSource.h"
 
 #include <QByteArray>
 #include <QImage>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -34,7 +34,8 @@ void SetMemoText(Report& report, const QString& name, const QString& text);
 
 namespace ReportFill {
 // The latest check of that card number. False with an empty *error: the holder has no check.
-bool readLatestCheck(const QSqlDatabase& db, const QString& cardNum, HolderRecord* record, QString* error = nullptr);
+bool readLatestCheck(const RecordSource& records, const QString& cardNum, HolderRecord* record,
+                     QString* error = nullptr);
 CardFaceTexts cardFaceTexts(const HolderRecord& record);
 // A JPEG (JFIF) or BMP photo column; anything else is no photo.
 QImage photoFromBlob(const QByteArray& blob);

@@ -18,7 +18,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSqlDatabase>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -253,7 +252,7 @@ void ReportPane::fillStatistics()
 {
     StatisticsCounts counts;
     // A failed count leaves the objects as they were: swallowed, as every error of the fill.
-    if (ReportStatistics::read(QSqlDatabase::database(m_host.connectionName(), false), &counts))
+    if (ReportStatistics::read(m_host.records(), &counts))
         ReportStatistics::fill(m_report, counts, Clock::current().now());
 }
 
@@ -267,8 +266,7 @@ void ReportPane::fillHolder()
         return;
     }
     HolderRecord record;
-    if (!ReportFill::readLatestCheck(QSqlDatabase::database(m_host.connectionName(), false), m_reportCardNum,
-                                     &record)) {
+    if (!ReportFill::readLatestCheck(m_host.records(), m_reportCardNum, &record)) {
         // No check stored (or the statement failed, swallowed): the template as loaded.
         m_report.setPages(m_report.loadedPages());
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "CardPictures.h"
+#include "RecordSource.h"
 #include "Report.h"
 
 #include <QDateTime>
@@ -22,7 +23,7 @@ struct ReportHost {
     std::function<QString()> shownCardNumber = [] { return QString(); };    // the detail panel's sIDNumber
     std::function<QString()> currentEnglishName = [] { return QString(); };  // of the holder grid's row
     std::function<QDateTime()> lastScrollTime = [] { return QDateTime(); };
-    std::function<QString()> connectionName = [] { return QString(); };
+    std::function<RecordSource()> records = [] { return RecordSource(); };  // what the query window shows
     std::function<QString()> rareFont = [] { return QString(); };  // RarelyFont/Font
     std::function<QString()> readMenu = [] { return QStringLiteral("N6"); };  // repot/menu
     std::function<void(const QString&)> writeMenu = [](const QString&) {};

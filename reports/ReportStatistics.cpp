@@ -3,48 +3,7 @@
 #include "Report.h"
 #include "ReportFill.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 namespace {
-
-// The store keeps the holder and check figures in one-row counter tables; a file without them
-// (an older backup) is counted. The holders compared and passed are distinct counts that partial
-// indexes of the store serve: their conditions are written as the indexes state them.
-static_assert(ReportStatistics::PassMark == 40, "the statements and the store's indexes carry the pass mark");
-const char* const CountHolders = "SELECT COUNT(citizen.IDCardNum) AS tNum FROM citizen";
-const char* const CountersHolders = "SELECT idcount FROM CitizenCount LIMIT 1";
-const char* const CountChecks =
-    "SELECT COUNT(IDCardNum),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>=0 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>=0 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>40 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>40 THEN 1 ELSE 0 END) FROM CardTime";
-const char* const CountersChecks = "SELECT tcount, fp1c, fp2c, fp1p, fp2p FROM CardTimeCount LIMIT 1";
-const char* const CountHoldersCompared =
-    "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>=0) OR (Fp2>=0))";
-const char* const CountHoldersPassed =
-    "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>40) OR (Fp2>40))";
-
-bool run(QSqlQuery& q, const char* statement, QList<qint64>* values, QString* error)
-{
-    q.finish();
-    if (!q.prepare(QString::fromLatin1(statement))) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    if (!q.exec() || !q.next()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    values->clear();
-    for (int i = 0; i < q.record().count(); ++i)
-        values->append(q.value(i).toLongLong());  // SUM over no rows is NULL: 0
-    return true;
-}
 
 ReportObject text(const QString& name, const QRectF& rect, const QString& content, double size,
                   Qt::Alignment align = Qt::AlignCenter, int frame = ReportObject::NoSides)
@@ -63,34 +22,15 @@ ReportObject text(const QString& name, const QRectF& rect, const QString& conten
 
 }  // namespace
 
-
-
 namespace ReportStatistics {
 
-bool read(const QSqlDatabase& db, StatisticsCounts* counts, QString* error)
+bool read(const RecordSource& records, StatisticsCounts* counts, QString* error)
 {
-    QSqlQuery q(db);
-    QList<qint64> v;
-    StatisticsCounts c;
-    const QStringList tables = db.tables();
-    auto has = [&tables](const char* table) { return tables.contains(QLatin1String(table), Qt::CaseInsensitive); };
-    if (!run(q, has("CitizenCount") ? CountersHolders : CountHolders, &v, error))
+    CheckFigures f;
+    if (!records.checkFigures(&f, error))
         return false;
-    c.holders = v.value(0);
-    if (!run(q, has("CardTimeCount") ? CountersChecks : CountChecks, &v, error))
-        return false;
-    c.checks = v.value(0);
-    c.fp1Compared = v.value(1);
-    c.fp2Compared = v.value(2);
-    c.fp1Passed = v.value(3);
-    c.fp2Passed = v.value(4);
-    if (!run(q, CountHoldersCompared, &v, error))
-        return false;
-    c.holdersCompared = v.value(0);
-    if (!run(q, CountHoldersPassed, &v, error))
-        return false;
-    c.holdersPassed = v.value(0);
-    *counts = c;
+    *counts = {f.holders,     f.checks,    f.holdersCompared, f.fp1Compared,
+               f.fp2Compared, f.fp1Passed, f.fp2Passed,       f.holdersPassed};
     return true;
 }
 

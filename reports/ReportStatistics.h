@@ -1,8 +1,8 @@
 #pragma once
+#include "RecordSource.h"
 #include "ReportPage.h"
 
 #include <QDateTime>
-#include <QSqlDatabase>
 #include <QString>
 
 class Report;
@@ -21,8 +21,8 @@ struct StatisticsCounts {
 };
 
 namespace ReportStatistics {
-inline constexpr int PassMark = 40;
-bool read(const QSqlDatabase& db, StatisticsCounts* counts, QString* error = nullptr);
+inline constexpr int PassMark = CheckFigures::PassMark;
+bool read(const RecordSource& records, StatisticsCounts* counts, QString* error = nullptr);
 // 100 x part / whole with one decimal and a percent sign; "0.0%" when whole is 0.
 QString rateText(qint64 part, qint64 whole);
 // Sets the ten statistics objects the template has.

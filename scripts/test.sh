@@ -17,6 +17,8 @@ quick=0
 # debugger run can leave a crashed test stopped until its time-out.
 export QTEST_DISABLE_STACK_DUMP=1
 
+# No SQL outside the store: found before anything is built.
+bash scripts/check-sql-in-store.sh
 # (installs nothing when every listed package is there)
 bash scripts/setup-deps.sh
 

@@ -13,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -215,15 +214,8 @@ void fillNameKeys(QSqlDatabase& db)
 // The log lives beside the file while it is open: a copy of the file alone misses the rows still
 // in it, so copies go through copyFileTo() (or checkpointForCopy() first), and close() turns the
 // file back into a self-contained rollback-journal file.
-const char* const WalModeSql = "PRAGMA journal_mode=WAL";
-const char* const LazySyncSql = "PRAGMA synchronous=NORMAL";
-const char* const FullSyncSql = "PRAGMA synchronous=FULL";
-// 32 MiB of pages: the index paths of a million holders and two million checks stay in memory.
-const char* const CacheSizeSql = "PRAGMA cache_size=-32768";
-const char* const CheckpointSql = "PRAGMA wal_checkpoint(TRUNCATE)";
-const char* const RollbackModeSql = "PRAGMA journal_mode=DELETE";
-// A consistent snapshot, log included, into a fresh rollback-journal file; works while grids read.
-const char* const CopySql = "VACUUM INTO :target";
+// The statements for the log, the syncs, the cache, the checkpoint and the copy are the engine's
+// own: SqlDialect.
 
 // Texts go to the database as Unicode; an empty field is stored as '' like the quoted statement
 // did, never as NULL.
@@ -261,7 +253,7 @@ QString schemaMismatch(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     for (const RequiredTable& table : RequiredTables) {
-        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(table.name))))
+        if (!q.exec(SqlDialect::sqlite().tableColumns(QLatin1String(table.name))))
             return q.lastError().text();
         QStringList present;
         while (q.next())
@@ -278,13 +270,14 @@ QString schemaMismatch(QSqlDatabase& db)
 
 StoreOutcome::Fault faultOf(const QSqlError& error)
 {
-    // Primary result codes of the engine: SQLITE_BUSY, SQLITE_LOCKED, SQLITE_FULL.
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    if (code == 5 || code == 6)
+    switch (SqlDialect::sqlite().failureOf(error)) {
+    case SqlDialect::Failure::Busy:
         return StoreOutcome::Fault::Busy;
-    if (code == 13)
+    case SqlDialect::Failure::DiskFull:
         return StoreOutcome::Fault::DiskFull;
-    return StoreOutcome::Fault::None;
+    default:
+        return StoreOutcome::Fault::None;
+    }
 }
 
 QString nextConnectionName()
@@ -312,12 +305,10 @@ bool CardStore::openFile(const QString& path, QString* error)
     close();
     QString engineError;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        // mode=rw: SQLite refuses a missing file instead of creating an empty one.
-        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                           QStringLiteral("?mode=rw"));
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(CardStore::BusyTimeoutMs));
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect.driverName(), m_connection);
+        // A missing file is refused instead of created empty.
+        db.setDatabaseName(m_dialect.databaseName(path, true));
+        db.setConnectOptions(m_dialect.connectOptions(false, CardStore::BusyTimeoutMs));
         if (!db.open()) {
             engineError = db.lastError().text();
         } else if (const QString mismatch = schemaMismatch(db); !mismatch.isEmpty()) {
@@ -326,15 +317,14 @@ bool CardStore::openFile(const QString& path, QString* error)
         } else {
             // Any file opens; the first statement tells whether it is a database.
             QSqlQuery q(db);
-            if (!q.exec(QString::fromLatin1(WalModeSql)) || !q.next()) {
+            if (!q.exec(m_dialect.logMode()) || !q.next()) {
                 engineError = q.lastError().text();
             } else {
                 // Where the log cannot be used (no shared memory), the rollback journal with a
                 // sync at every commit keeps the same guarantees, slower.
-                m_wal = q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+                m_wal = m_dialect.logInUse(q.value(0).toString());
                 q.finish();
-                if (!q.exec(QString::fromLatin1(m_wal ? LazySyncSql : FullSyncSql)) ||
-                    !q.exec(QString::fromLatin1(CacheSizeSql)))
+                if (!q.exec(m_dialect.syncMode(!m_wal)) || !q.exec(m_dialect.cacheSize()))
                     engineError = q.lastError().text();
             }
         }
@@ -365,7 +355,7 @@ void CardStore::close()
         if (m_wal && db.isOpen()) {
             // Leaves one self-contained file; refused (and harmless) while another connection reads it.
             QSqlQuery q(db);
-            q.exec(QString::fromLatin1(RollbackModeSql));
+            q.exec(m_dialect.withoutLog());
         }
         db.close();
     }
@@ -518,7 +508,7 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
     {
         QSqlQuery check(db);
         if (m_wal)
-            check.exec(QString::fromLatin1(FullSyncSql));
+            check.exec(m_dialect.syncMode(true));
         check.prepare(QString::fromLatin1(InsertCheckSql));
         check.bindValue(0, number);
         out.checkTime = in.checkTime.isEmpty()
@@ -531,7 +521,7 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
         if (!out.checkStored)
             out.fault = faultOf(check.lastError());
         if (m_wal)
-            check.exec(QString::fromLatin1(LazySyncSql));
+            check.exec(m_dialect.syncMode(false));
     }
 
     if (m_refreshHook)
@@ -614,7 +604,7 @@ bool CardStore::checkpointForCopy(QString* error)
         return true;
     QSqlQuery q(database());
     // The result row: busy flag, log frames, frames written back. Busy means a reader held it up.
-    if (q.exec(QString::fromLatin1(CheckpointSql)) && q.next() && q.value(0).toInt() == 0)
+    if (q.exec(m_dialect.checkpoint()) && q.next() && q.value(0).toInt() == 0)
         return true;
     if (error)
         *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("database busy");
@@ -638,14 +628,14 @@ bool CardStore::copyFileTo(const QString& target, QString* error)
     QString copyError;
     const QString name = m_connection + QStringLiteral("-copy");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect.driverName(), name);
         db.setDatabaseName(database().databaseName());
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(m_dialect.connectOptions(false, 5000));
         if (!db.open()) {
             copyError = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            q.prepare(QString::fromLatin1(CopySql));
+            q.prepare(m_dialect.copyInto());
             q.bindValue(0, QFileInfo(target).absoluteFilePath());
             if (!q.exec())
                 copyError = q.lastError().text();

@@ -4,6 +4,8 @@
 // learns of new rows through the refresh hook.
 
 #include "CardNumber.h"
+#include "RecordSource.h"
+#include "SqlDialect.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -85,8 +87,10 @@ public:
     bool openFile(const QString& path, QString* error = nullptr);
     bool isOpen() const;
     void close();
-    /// The main connection; the query window's data sets run on it.
+    /// The main connection.
     QSqlDatabase database() const;
+    /// What the query window, the export and the reports read of the open file.
+    RecordSource records() const { return RecordSource(m_connection, m_dialect); }
 
     /// Adds the views, the holder counter and an older file's fingerprint columns when missing.
     /// Every error inside is ignored.
@@ -125,6 +129,7 @@ private:
     void warnAtRecordLimit(int maxRecord, StoreOutcome& out);
     void loadRegions();
 
+    const SqlDialect& m_dialect = SqlDialect::sqlite();
     QString m_connection;
     QHash<QByteArray, QByteArray> m_regions;  // upper-case BM -> DQ, first row wins
     bool m_regionsLoaded = false;

@@ -70,7 +70,7 @@ int argValue(const QStringList& args, const char* name, int fallback)
 // The first `rows` holders by card number, through the export statement as the window opens it.
 QString firstRows(int rows)
 {
-    return QStringLiteral("IDCardNum < '%1'").arg(110105000000000000LL + rows);
+    return QString::number(110105000000000000LL + rows);
 }
 
 } // namespace
@@ -111,11 +111,11 @@ int main(int argc, char** argv)
     std::printf("store: %.1f MB\n", QFileInfo(file).size() / 1e6);
 
     QueryDataSet out(QStringLiteral("Qout"));
-    out.attach(store.database().connectionName());
+    out.attach(store.records());
 
     auto openOut = [&](int rows, double* ms) {
         out.close();
-        out.setStatement(HolderExport::exportStatement(firstRows(rows)));
+        out.setQuery(RecordQuery::holderExport(firstRows(rows)));
         t.start();
         const bool ok = out.open(&error);
         *ms = double(t.nsecsElapsed()) / 1e6;

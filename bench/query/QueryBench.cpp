@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     keying.start();
     store.EnsureSchema();
     std::printf("  completing it on later openings: %lld ms\n", static_cast<long long>(keying.elapsed()));
-    TFreport window(store.database().connectionName());
+    TFreport window(store.records());
     window.resize(1280, 900);
     QObject::connect(&window, &TFreport::generalError,
                      [](const QString& e) { std::fprintf(stderr, "error: %s\n", qPrintable(e)); });

@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     ReportHost host;
     host.isActiveWindow = [] { return true; };
     host.shownCardNumber = [] { return QStringLiteral("110108199000000000"); };
-    host.connectionName = [] { return Connection; };
+    host.records = [] { return RecordSource::ofConnection(Connection); };
     host.readMenu = [] { return QStringLiteral("N6"); };
     ReportPane pane(host);
     pane.FormCreate();
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         statsMs.append(t.nsecsElapsed() / 1e6);
     }
     StatisticsCounts c;
-    ReportStatistics::read(db, &c);
+    ReportStatistics::read(RecordSource::ofConnection(Connection), &c);
     std::printf("statistics report over 1,000,000 holders / 2,000,000 checks: median %.1f ms of %lld "
                 "(holders %lld, checks %lld, compared %lld, passed %lld)\n",
                 median(statsMs), static_cast<long long>(statsMs.size()), static_cast<long long>(c.holders),

@@ -86,7 +86,7 @@ void FingerprintRunTest::cardWithFingerprintsIsCompared()
     // The statistics count the holder as compared and passed on both fingers.
     StatisticsCounts counts;
     QString error;
-    QVERIFY2(ReportStatistics::read(db, &counts, &error), qPrintable(error));
+    QVERIFY2(ReportStatistics::read(RecordSource::ofConnection(db.connectionName()), &counts, &error), qPrintable(error));
     QCOMPARE(counts.fp1Compared, 1);
     QCOMPARE(counts.fp2Compared, 1);
     QCOMPARE(counts.fp1Passed, 1);

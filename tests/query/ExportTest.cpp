@@ -88,8 +88,8 @@ class ExportWriterTest : public QObject {
         m_db->exec(QStringLiteral("CREATE TABLE kinds (n INTEGER, big INTEGER, neg INTEGER, r REAL, t TEXT, z TEXT)"));
         m_db->exec(QStringLiteral("INSERT INTO kinds VALUES (7, 4000000000, -3, 2.5, '张三', NULL)"));
         auto* set = new QueryDataSet(QStringLiteral("kinds"), this);
-        set->attach(QString::fromLatin1(QueryFixture::Connection));
-        set->setStatement(QStringLiteral("SELECT * FROM kinds"));
+        set->attach(RecordSource::ofConnection(QString::fromLatin1(QueryFixture::Connection)));
+        set->setQuery(RecordQuery::ofStatement(QStringLiteral("SELECT * FROM kinds")));
         if (!set->open())
             qFatal("kinds");
         return set;
@@ -143,8 +143,8 @@ private slots:
         m_db->exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 65536) "
                                   "INSERT INTO many SELECT i FROM c"));
         QueryDataSet set(QStringLiteral("many"));
-        set.attach(QString::fromLatin1(QueryFixture::Connection));
-        set.setStatement(QStringLiteral("SELECT n FROM many"));
+        set.attach(RecordSource::ofConnection(QString::fromLatin1(QueryFixture::Connection)));
+        set.setQuery(RecordQuery::ofStatement(QStringLiteral("SELECT n FROM many")));
         QVERIFY(set.open());
         const QString path = m_out.filePath(QStringLiteral("many.xls"));
         writeFile(path, "old");
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("old"));
 
         set.close();
-        set.setStatement(QStringLiteral("SELECT n FROM many WHERE n < 65536"));
+        set.setQuery(RecordQuery::ofStatement(QStringLiteral("SELECT n FROM many WHERE n < 65536")));
         QVERIFY(set.open());
         QVERIFY(TDS2Excel(&set).SaveSheet(path, true));
         const QList<SheetRecord> r = sheetRecords(readFile(path));
@@ -225,8 +225,8 @@ private slots:
         }
         m_db->exec(QStringLiteral("INSERT INTO texts VALUES (3, '李四')"));
         QueryDataSet set(QStringLiteral("texts"));
-        set.attach(QString::fromLatin1(QueryFixture::Connection));
-        set.setStatement(QStringLiteral("SELECT n, t FROM texts ORDER BY n"));
+        set.attach(RecordSource::ofConnection(QString::fromLatin1(QueryFixture::Connection)));
+        set.setQuery(RecordQuery::ofStatement(QStringLiteral("SELECT n, t FROM texts ORDER BY n")));
         QVERIFY(set.open());
         const QString path = m_out.filePath(QStringLiteral("texts.xml"));
         QString error;
@@ -291,7 +291,7 @@ class ExportWindowTest : public QObject {
 
     void open()
     {
-        m_window = std::make_unique<QueryWindow>(QString::fromLatin1(QueryFixture::Connection));
+        m_window = std::make_unique<QueryWindow>(RecordSource::ofConnection(QString::fromLatin1(QueryFixture::Connection)));
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -861,7 +861,7 @@ private slots:
         QVERIFY(!button("ToolButton11")->isEnabled());
         QVERIFY(button("ToolButton13")->isEnabled());
         // a backup is read-only: the window's statements cannot change it
-        QSqlQuery write(QSqlDatabase::database(m_window->backupView()->seeConnection()));
+        QSqlQuery write(m_window->backupView()->backupSource().database());
         QVERIFY(!write.exec(QStringLiteral("DELETE FROM citizen")));
 
         QSignalSpy previewCleared(m_window.get(), &TFreport::reportPreviewClearRequested);

@@ -232,7 +232,7 @@ private slots:
         QVERIFY(d.open());
         m_dialogs = std::make_unique<FakeDialogs>();
         store();
-        m_window = std::make_unique<QueryWindow>(Connection);
+        m_window = std::make_unique<QueryWindow>(RecordSource::ofConnection(Connection));
         m_window->resize(1000, 760);
         m_errors = std::make_unique<QSignalSpy>(m_window.get(), &TFreport::generalError);
         m_window->show();
@@ -449,7 +449,7 @@ private slots:
         host.isActiveWindow = [] { return true; };
         host.shownCardNumber = [this] { return label("sIDNumber")->text(); };
         host.currentEnglishName = [this] { return m_window->IDSet()->value(QStringLiteral("englishName")).toString(); };
-        host.connectionName = [] { return Connection; };
+        host.records = [] { return RecordSource::ofConnection(Connection); };
         host.readMenu = [item] { return item; };
         ReportPane pane(host);
         pane.FormCreate();
@@ -488,7 +488,7 @@ private slots:
         host.isActiveWindow = [] { return true; };
         host.shownCardNumber = [this] { return label("sIDNumber")->text(); };
         host.currentEnglishName = [this] { return m_window->IDSet()->value(QStringLiteral("englishName")).toString(); };
-        host.connectionName = [] { return Connection; };
+        host.records = [] { return RecordSource::ofConnection(Connection); };
         host.readMenu = [] { return QStringLiteral("N6"); };
         ReportPane pane(host);
         pane.FormCreate();

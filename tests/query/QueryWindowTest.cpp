@@ -32,7 +32,7 @@ FixedClock g_clock(QDateTime(QDate(2026, 12, 11), QTime(10, 0, 0)));
 
 TFreport* openWindow()
 {
-    g_window = std::make_unique<TFreport>(QString::fromLatin1(QueryFixture::Connection));
+    g_window = std::make_unique<TFreport>(RecordSource::ofConnection(QString::fromLatin1(QueryFixture::Connection)));
     g_window->resize(1000, 760);
     g_window->show();
     g_window->activateWindow();
@@ -223,17 +223,31 @@ void QueryWindowTest::fileWithoutNameKeysSortsByName()
 
 void QueryWindowTest::showAllRemovesMark()
 {
-    g_db->addNumbered(3);
+    // stored in an order that neither the birthday nor the name or card number sorts
+    const QStringList stored = {QStringLiteral("1990-05-05"), QStringLiteral("1970-01-01"), QStringLiteral("1980-03-03")};
+    for (int i = 0; i < stored.size(); ++i) {
+        Holder h = makeHolder(QStringLiteral("11010119800101000%1").arg(3 - i), QStringLiteral("甲%1").arg(3 - i));
+        h.birth = stored.at(i);
+        g_db->addHolder(h);
+    }
     openWindow();
+    auto births = [] {
+        QStringList shown;
+        for (int row = 0; row < g_window->IDSet()->recordCount(); ++row)
+            shown.append(g_window->IDSet()->value(row, QStringLiteral("BirthDay")).toString());
+        return shown;
+    };
     const QStringList plain = titles();
     g_window->DBGrid1TitleClick(NameColumn);
     g_window->DBGrid1TitleClick(BirthColumn);
     g_window->ToolButton8Click();
     QCOMPARE(titles(), plain);
-    QCOMPARE(g_window->IDSet()->statement(), TFreport::CreationSelect);
+    QCOMPARE(births(), stored);  // unsorted again: the stored order
     g_window->DBGrid1TitleClick(BirthColumn);
     QCOMPARE(title(BirthColumn), QStringLiteral("出生△"));
-    QVERIFY(g_window->IDSet()->statement().endsWith(QStringLiteral(" ORDER BY BirthDay ASC")));
+    QStringList ascending = stored;
+    ascending.sort();
+    QCOMPARE(births(), ascending);
 }
 
 void QueryWindowTest::residentAndForeignerLayouts()
@@ -304,7 +318,7 @@ void QueryWindowTest::everyTextShowsWholeAtDefaultSize()
     g_db->addHolder(resident);
     g_db->addHolder(foreigner);
     g_db->addCheck(resident.number, QStringLiteral("2008-08-08 08:08:08"));
-    g_window = std::make_unique<TFreport>(QString::fromLatin1(QueryFixture::Connection));
+    g_window = std::make_unique<TFreport>(RecordSource::ofConnection(QString::fromLatin1(QueryFixture::Connection)));
     g_window->setAddressSplitter([](const QString& a) {
         QStringList lines;
         for (int i = 0; i < a.size() && lines.size() < 3; i += 11)
@@ -654,7 +668,7 @@ void QueryWindowTest::missingTableIsReported()
 {
     g_db->addNumbered(2);
     g_db->exec(QStringLiteral("DROP TABLE CardTime"));
-    g_window = std::make_unique<TFreport>(QString::fromLatin1(QueryFixture::Connection));
+    g_window = std::make_unique<TFreport>(RecordSource::ofConnection(QString::fromLatin1(QueryFixture::Connection)));
     QSignalSpy errors(g_window.get(), &TFreport::generalError);
     g_window->show();
     QVERIFY(!errors.isEmpty());

@@ -29,8 +29,8 @@ private slots:
         db.addCheck(a.number, QStringLiteral("2013-08-28 09:10:11"));
 
         QueryDataSet out(QStringLiteral("Qout"));
-        out.attach(QString::fromLatin1(QueryFixture::Connection));
-        out.setStatement(HolderExport::exportStatement(QString()));
+        out.attach(RecordSource::ofConnection(QString::fromLatin1(QueryFixture::Connection)));
+        out.setQuery(RecordQuery::holderExport());
         QVERIFY(out.open());
         QTemporaryDir dir;
         const QString sheet = dir.filePath(QStringLiteral("ID130829.XLS"));

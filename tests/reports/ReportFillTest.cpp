@@ -80,7 +80,7 @@ struct Fixture {
         host.shownCardNumber = [this] { return cardNum; };
         host.currentEnglishName = [this] { return englishName; };
         host.lastScrollTime = [this] { return lastScroll; };
-        host.connectionName = [] { return Connection; };
+        host.records = [] { return RecordSource::ofConnection(Connection); };
         host.readMenu = [this] { return menu; };
         host.writeMenu = [this](const QString& item) { written.append(item); };
         pane = std::make_unique<ReportPane>(host);
