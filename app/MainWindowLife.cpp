@@ -447,7 +447,9 @@ void MainWindowLife::clearDisplay()
 {
     // The resident fields and the photo; of a foreigner's view only the issuing authority.
     m_form.clearCard(false);
-    m_form.setShownText("lblFissueOrg", QString());
+    ShownCard card = m_form.shownCard();
+    card.foreignerIssuer.clear();
+    m_form.updateCard(card);
 }
 
 // ---------------------------------------------------------------------------------------------

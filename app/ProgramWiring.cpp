@@ -4,10 +4,13 @@
 #include "AutoPrint.h"
 #include "CardFaces.h"
 #include "CardNumber.h"
+#include "CardRecordOf.h"
 #include "CardService.h"
+#include "CardSnapshotOf.h"
 #include "Clock.h"
 #include "FingerTable.h"
 #include "DirectSettings.h"
+#include "FillSourcesOf.h"
 #include "FingerprintCheck.h"
 #include "Gbk.h"
 #include "GeneralError.h"
@@ -36,22 +39,7 @@
 namespace {
 CardRecordInput recordOf(TForm1& form)
 {
-    auto shown = [&form](const char* name) { return Gbk::fromUnicode(form.shownText(name)); };
-    CardRecordInput in;
-    in.idCardNum = shown("esID");
-    in.name = shown("esName");
-    in.sex = shown("esSex");
-    in.folk = shown("esFolk");
-    in.birthDay = form.readCycle().strInfo.birth;
-    in.address = shown("esAddr");
-    in.newAddress = shown("esNewAddr");
-    in.issueOrgan = shown("esIssue");
-    in.availabilityBegin = shown("esBegin");
-    in.availabilityEnd = shown("esEnd");
-    if (form.readCycle().lastWasForeigner()) {
-        in.englishName = shown("lblFenglishName");
-        in.nation = shown("lblFNational");
-    }
+    CardRecordInput in = CardRecordOf(form.shownCard());
     in.samPart1 = form.SamPart1;
     in.samPart2 = form.SamPart2;
     in.fp1 = form.Fp1;
@@ -84,32 +72,6 @@ void wirePendingChecks(TForm1& form, ProgramRooms& rooms)
             form.setStatus(QStringLiteral("待保存的记录已保存"));
     });
     rooms.pending->retry();
-}
-
-// The texts on display, as the fill sends them.
-FillSources fillSources(TForm1& form)
-{
-    auto shown = [&form](const char* name) { return Gbk::fromUnicode(form.shownText(name)); };
-    FillSources s;
-    s.esName = shown("esName");
-    s.esSex = shown("esSex");
-    s.esFolk = shown("esFolk");
-    s.esAddr = shown("esAddr");
-    s.esID = shown("esID");
-    s.esIssue = shown("esIssue");
-    s.esBegin = shown("esBegin");
-    s.esEnd = shown("esEnd");
-    s.esNewAddr = shown("esNewAddr");
-    s.esCardGL = shown("esCardGL");
-    s.esCardSN = shown("esCardSN");
-    s.esCardDN = shown("esCardDN");
-    s.lblFenglishName = shown("lblFenglishName");
-    s.lblFSex = shown("lblFSex");
-    s.lblFBirth = shown("lblFBirth");
-    s.lblFCardNo = shown("lblFCardNo");
-    s.lblFissueOrg = shown("lblFissueOrg");
-    s.strInfoBirth = form.readCycle().strInfo.birth;
-    return s;
 }
 
 // Target setting (设置目标 and the markers) and filling (目标填充 and after each read).
@@ -145,18 +107,19 @@ void wireTargetFill(TForm1& form, ProgramRooms& rooms)
     auto pendingFailure = std::make_shared<QString>();
     auto* fill = form.findChild<QPushButton*>(QStringLiteral("SpeedButton7"));
     QObject::connect(fill, &QPushButton::clicked, &form, [&form, &rooms, failure] {
-        const CardKind kind = form.readCycle().lastWasForeigner() ? CardKind::Foreigner : CardKind::Resident;
-        RunGuarded([&] { rooms.filler->SpeedButton7Click(kind, fillSources(form)); });
+        const ShownCard& card = form.shownCard();
+        RunGuarded([&] { rooms.filler->SpeedButton7Click(FillKindOf(card), FillSourcesOf(card)); });
         if (const QString text = failure(); !text.isEmpty())
             form.setStatus(text);
     });
     // The read cycle decided already: AutoFill on, and a resident card not faulty.
     form.hooks.fillTargets = [&form, &rooms, failure, pendingFailure](bool foreignerCard) {
-        rooms.filler->FillTargets(foreignerCard ? CardKind::Foreigner : CardKind::Resident, fillSources(form));
+        rooms.filler->FillTargets(foreignerCard ? CardKind::Foreigner : CardKind::Resident,
+                                  FillSourcesOf(form.shownCard()));
         *pendingFailure = failure();
     };
     form.hooks.fillNewAddress = [&form, &rooms, failure, pendingFailure] {
-        rooms.filler->afterNewAddress(Gbk::fromUnicode(form.shownText("esNewAddr")));
+        rooms.filler->afterNewAddress(Gbk::fromUnicode(form.shownCard().newAddress));
         if (const QString text = failure(); !text.isEmpty())
             *pendingFailure = text;
     };
@@ -206,27 +169,7 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         state->photoWritten = photoStamp();
     });
     QObject::connect(&form, &TForm1::cardRead, service, [&form, service, state, photoStamp] {
-        auto shown = [&form](const char* name) { return form.shownText(name); };
-        CardSnapshot c;
-        c.foreigner = form.readCycle().lastWasForeigner();
-        c.name = shown(c.foreigner ? "lblFchineseName" : "esName");
-        c.sex = shown("esSex");
-        c.birth = shown(c.foreigner ? "lblFBirth" : "esBirth");
-        c.birthDate = Gbk::toUnicode(form.readCycle().strInfo.birth);
-        c.cardNumber = shown("esID");
-        c.issuer = shown("esIssue");
-        c.validFrom = shown("esBegin");
-        c.validTo = shown("esEnd");
-        if (c.foreigner) {
-            c.englishName = shown("lblFenglishName");
-            c.nationality = shown("lblFNational");
-            c.validity = shown("lblFValidyDate");
-        } else {
-            c.nation = shown("esFolk");
-            c.address = shown("esAddr");
-            c.newAddress = shown("esNewAddr");
-            c.region = shown("Label25");
-        }
+        CardSnapshot c = CardSnapshotOf(form.shownCard());
         if (form.hooks.fingerprintSummary)
             c.fingerprints = form.hooks.fingerprintSummary(form.reader().fingerprints());
         const QDateTime written = photoStamp();
@@ -259,11 +202,11 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
 void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
 {
     form.hooks.playAlert = [](int beep) { PlayAlert(beep); };
-    form.hooks.chineseCountryName = [](const char* code, char* name) { return GetChineseSName(code, name); };
-    form.hooks.regionText = [&rooms](const QByteArray& number) {
+    form.readCycle().setCountryNames([](const char* code, char* name) { return GetChineseSName(code, name); });
+    form.readCycle().setRegionText([&rooms](const QByteArray& number) {
         return CardNumber::RegionAndCheckText(number, rooms.store.isOpen() ? rooms.store.regionLookup()
                                                                            : CardNumber::RegionLookup());
-    };
+    });
     form.hooks.ensureSchema = [&form, &rooms](QString* error) {
         if (!rooms.store.open(error))
             return false;
@@ -298,7 +241,7 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
     form.hooks.fingerprintSummary = [](const unsigned char* fingerprints) { return FingerprintSummary(fingerprints); };
     form.hooks.fingerprintCheck = [&form, &rooms] {
         const FingerprintCheckResult result =
-            RunFingerprintCheck({rooms.scanner.get(), form.shownText("esID"), form.reader().fingerprints(),
+            RunFingerprintCheck({rooms.scanner.get(), form.shownCard().number, form.reader().fingerprints(),
                                  form.settings.nFPLevel, &form, [&form](const QString& text) { form.setStatus(text); }});
         form.Fp1 = result.fp1;
         form.Fp2 = result.fp2;
@@ -383,9 +326,9 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
         };
         setAutoPrinting(form.AutoPrinting);
         AutoPrint::Steps steps;
-        steps.lastCardForeigner = [&form] { return form.readCycle().lastWasForeigner(); };
+        steps.lastCardForeigner = [&form] { return form.shownCard().foreigner(); };
         steps.setStatusText = [&form](const QString& text) { form.setStatus(text); };
-        steps.cardNumber = [&form] { return form.shownText("esID"); };
+        steps.cardNumber = [&form] { return form.shownCard().number; };
         steps.moveToHolder = [query](const QString& cardNumber) {
             auto openIfClosed = [](QueryDataSet* set) {
                 QString error;

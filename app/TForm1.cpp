@@ -713,13 +713,14 @@ void TForm1::readNewAddress()
     setStatus(QStringLiteral("正在读最新住址..."));
     unsigned char buffer[ReaderCommand::BufferSize] = {};
     const int n = m_command.run(ReaderCommand::NewAddress, buffer);
-    auto* field = findChild<QPlainTextEdit*>(QStringLiteral("esNewAddr"));
     if (m_command.lastResult() == ReaderCommand::NoNewAddress) {
         setStatus(QStringLiteral("无最新住址！"));
     } else if (m_command.lastResult() == ReaderCommand::Success && n >= 70) {
         const QByteArray record(reinterpret_cast<const char*>(buffer), 70);
         m_cycle.strInfo.newAddress = CardText::decodeField(record, 0, 35);
-        field->setPlainText(gbk(m_cycle.strInfo.newAddress));
+        ShownCard card = m_card;
+        card.newAddress = gbk(m_cycle.strInfo.newAddress);
+        updateCard(card);
         if (settings.AutoFill && hooks.fillNewAddress)
             hooks.fillNewAddress();
         setStatus(QStringLiteral("读最新住址成功！"));
@@ -740,8 +741,8 @@ void TForm1::setEndBackground(const QColor& colour)
 void TForm1::checkExpiry()
 {
     const QDate today = Clock::current().today();
-    const QString beginText = findChild<QLineEdit*>(QStringLiteral("esBegin"))->text();
-    const QString endText = findChild<QLineEdit*>(QStringLiteral("esEnd"))->text();
+    const QString beginText = m_card.begin;
+    const QString endText = m_card.end;
     const bool longTerm = endText == QStringLiteral("长期");
     const QDate begin = dateOfField(QStringLiteral("有效期起"), beginText);
     bool expired = today < begin;
@@ -910,18 +911,12 @@ void TForm1::clearCard(bool foreignerToo)
     QPixmap blank(102, 126);
     blank.fill(Qt::white);
     setPhoto(findChild<QLabel*>(QStringLiteral("Image1")), blank);
-    for (const char* name : {"esName", "esSex", "esFolk", "esBirth", "esID", "esIssue", "esBegin", "esEnd", "esCardGL",
-                             "esCardSN", "esCardDN"})
-        findChild<QLineEdit*>(QLatin1String(name))->clear();
-    findChild<QPlainTextEdit*>(QStringLiteral("esAddr"))->clear();
-    findChild<QPlainTextEdit*>(QStringLiteral("esNewAddr"))->clear();
-    findChild<QLabel*>(QStringLiteral("Label25"))->clear();
+    if (foreignerToo)
+        setPhoto(findChild<QLabel*>(QStringLiteral("ImgFhead")), blank);
+    ShownCard card = m_card;
+    card.clear(foreignerToo);
+    updateCard(card);
     emit cardCleared();
-    if (!foreignerToo)
-        return;
-    setPhoto(findChild<QLabel*>(QStringLiteral("ImgFhead")), blank);
-    for (QLabel* l : m_foreignerLabels)
-        l->clear();
 }
 
 void TForm1::showReadTime(const QString& text)
@@ -952,34 +947,9 @@ void TForm1::setResidentViewVisible(bool resident)
     findChild<QPushButton*>(QStringLiteral("SpeedButton3"))->setEnabled(resident);
 }
 
-void TForm1::showResidentCard(const StrInfo& info, const ResidentCard::Texts& texts)
+void TForm1::showCard(const ShownCard& card)
 {
-    setResidentViewVisible(true);
-    auto set = [this](const char* name, const QByteArray& text) { setShownText(name, gbk(text)); };
-    set("esName", info.name);
-    set("esSex", texts.sex);
-    set("esFolk", texts.nation);
-    set("esBirth", texts.birth);
-    set("esAddr", info.address);
-    set("esID", info.id);
-    set("esIssue", info.issuer);
-    set("esBegin", info.begin);
-    set("esEnd", info.end);
-    set("esCardGL", info.cardIIN);
-    set("esCardSN", info.cardSN);
-    set("esCardDN", info.cardDN);
-    if (hooks.regionText)
-        setShownText("Label25", gbk(hooks.regionText(info.id)));
-}
-
-void TForm1::showForeignerCard(const ForeignerInfo& info)
-{
-    ShowForeignerCard(info);
-}
-
-void TForm1::ShowForeignerCard(const ForeignerInfo& info)
-{
-    if (!SimpleMode) {
+    if (card.foreigner() && !SimpleMode) {
         const struct {
             const char* name;
             int left, top;
@@ -990,24 +960,44 @@ void TForm1::ShowForeignerCard(const ForeignerInfo& info)
         for (const auto& p : places)
             findChild<QWidget*>(QLatin1String(p.name))->move(m_scale(p.left), m_scale(p.top));
     }
-    setResidentViewVisible(false);
-    const ForeignerCard::Texts texts = ForeignerCard::DisplayTexts(info, hooks.chineseCountryName);
-    auto setLabel = [this](const char* name, const QByteArray& text) { setShownText(name, gbk(text)); };
-    const auto& setEdit = setLabel;
-    setLabel("lblFenglishName", info.englishName);
-    setLabel("lblFSex", texts.sex);
-    setEdit("esSex", texts.sex);
-    setLabel("lblFBirth", texts.birth);
-    setLabel("lblFCardNo", info.cardNumber);
-    setEdit("esID", info.cardNumber);
-    setLabel("lblFNational", texts.nationality);
-    setLabel("lblFchineseName", info.chineseName);
-    setEdit("esName", info.chineseName);
-    setEdit("esBegin", texts.begin);
-    setEdit("esEnd", texts.end);
-    setLabel("lblFValidyDate", texts.validity);
-    setLabel("lblFissueOrg", texts.issuer);
-    setEdit("esIssue", texts.issuer);
+    setResidentViewVisible(!card.foreigner());
+    updateCard(card);
+}
+
+void TForm1::updateCard(const ShownCard& card)
+{
+    static const struct {
+        const char* name;
+        QString ShownCard::*text;
+    } fields[] = {
+        {"esName", &ShownCard::name},
+        {"esSex", &ShownCard::sex},
+        {"esFolk", &ShownCard::nation},
+        {"esBirth", &ShownCard::birth},
+        {"esAddr", &ShownCard::address},
+        {"esNewAddr", &ShownCard::newAddress},
+        {"esID", &ShownCard::number},
+        {"esIssue", &ShownCard::issuer},
+        {"esBegin", &ShownCard::begin},
+        {"esEnd", &ShownCard::end},
+        {"esCardGL", &ShownCard::cardIIN},
+        {"esCardSN", &ShownCard::cardSN},
+        {"esCardDN", &ShownCard::cardDN},
+        {"Label25", &ShownCard::region},
+        {"lblFenglishName", &ShownCard::englishName},
+        {"lblFchineseName", &ShownCard::chineseName},
+        {"lblFSex", &ShownCard::foreignerSex},
+        {"lblFBirth", &ShownCard::foreignerBirth},
+        {"lblFNational", &ShownCard::nationality},
+        {"lblFValidyDate", &ShownCard::validity},
+        {"lblFissueOrg", &ShownCard::foreignerIssuer},
+        {"lblFCardNo", &ShownCard::foreignerNumber},
+    };
+    // Only what changed: each text set is fitted to its field anew.
+    for (const auto& f : fields)
+        if (card.*f.text != m_card.*f.text)
+            setShownText(f.name, card.*f.text);
+    m_card = card;
 }
 
 void TForm1::fillTargets(bool foreignerCard)

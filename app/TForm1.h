@@ -47,8 +47,6 @@ public:
         std::function<void(int beep)> playAlert;            // one alert after BEEP
         std::function<QString(const unsigned char* fingerprints)> fingerprintSummary;  // fingers and quality
         std::function<QList<QPair<QByteArray, QByteArray>>()> serialPortMap;  // device name, port name
-        std::function<int(const char* code, char* name)> chineseCountryName;  // nationality lookup
-        std::function<QByteArray(const QByteArray& cardNumber)> regionText;   // region and number check
     };
 
     TForm1(ReaderDevice* reader, PhotoDecoder* decoder, QWidget* parent = nullptr);
@@ -64,7 +62,6 @@ public:
     void FormDestroy();
     void ReadSerialPortList();
     bool SamStatusOk();
-    void ShowForeignerCard(const ForeignerInfo& info);
 
     /// The serial-port map of this machine: one pair per serial device, /dev node and "COM"+(n+1).
     static QList<QPair<QByteArray, QByteArray>> SystemSerialPortMap();
@@ -107,17 +104,20 @@ public:
     QString statusText() const;
     /// A lasting notice shown after every status text (empty: none), e.g. a service that did not start.
     void setStatusNotice(const QString& notice);
+    /// The card on display, field for field: what is stored, filled and sent on.
+    const ShownCard& shownCard() const { return m_card; }
+    /// Changes texts of the card on display (a newest address read later, a partial clear),
+    /// without switching the view.
+    void updateCard(const ShownCard& card);
     /// The text a card field or label of the window shows.
     QString shownText(const char* objectName) const;
-    void setShownText(const char* objectName, const QString& text);
 
     // CardView
     void setStatus(const QString& text) override;
     void clearCard(bool foreignerToo) override;
     void showReadTime(const QString& text) override;
     void alert() override;
-    void showResidentCard(const StrInfo& info, const ResidentCard::Texts& texts) override;
-    void showForeignerCard(const ForeignerInfo& info) override;
+    void showCard(const ShownCard& card) override;
     void fillTargets(bool foreignerCard) override;
     bool showPhoto(const QString& bmpFile, bool foreignerCard) override;
     void photoShown() override;
@@ -155,6 +155,7 @@ private:
     void disconnectionAlarm();
     void readNewAddress();
     void setResidentViewVisible(bool resident);
+    void setShownText(const char* objectName, const QString& text);
     void setPhoto(QLabel* place, const QPixmap& pixmap);
     void setEndBackground(const QColor& colour);
     ReadCycleOptions cycleOptions() const;
@@ -169,4 +170,5 @@ private:
     QList<TargetMarker*> m_markers;
     QList<QWidget*> m_residentView;
     QList<QLabel*> m_foreignerLabels;
+    ShownCard m_card;  // always what the fields show
 };

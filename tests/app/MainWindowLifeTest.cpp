@@ -276,7 +276,9 @@ void MainWindowLifeTest::autoClearRestartedByASecondRead()
     QVERIFY(!m_form->shownText("esName").isEmpty());
     QVERIFY(m_form->isVisible());  // without auto-hide nothing hides
     m_clock->advanceMs(10000);
-    m_form->setShownText("lblFissueOrg", QStringLiteral("公安部出入境管理局"));
+    ShownCard card = m_form->shownCard();
+    card.foreignerIssuer = QStringLiteral("公安部出入境管理局");
+    m_form->updateCard(card);
     m_reader->queue(ScriptedReader::StartFindIdCard, 159);
     readCard();  // the second read restarts the wait
     m_clock->advanceMs(6000);

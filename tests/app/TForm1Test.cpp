@@ -93,7 +93,7 @@ void TForm1Test::init()
         ++m_serialMapReads;
         return SerialMap{{"/dev/ttyS2", "COM3"}, {"/dev/ttyUSB0", "COM5"}};
     };
-    m_form->hooks.chineseCountryName = [](const char* code, char* name) { return GetChineseSName(code, name); };
+    m_form->readCycle().setCountryNames([](const char* code, char* name) { return GetChineseSName(code, name); });
 }
 
 void TForm1Test::cleanup()
