@@ -6,6 +6,7 @@
 #include "Gbk.h"
 #include "GeneralError.h"
 #include "ProgramFolder.h"
+#include "ProgramTitle.h"
 #include "TAboutBox.h"
 #include "TFComSet.h"
 #include "TFSetup.h"
@@ -29,7 +30,6 @@
 #include <QWindow>
 
 namespace {
-const QString TrayTip = QStringLiteral("Quellry第二代居民身份证验证软件");
 const QString AboutTitle = QStringLiteral("关于Quellry");
 const char* const CardFields[] = {"esName", "esSex",  "esFolk", "esBirth", "esAddr",
                                   "esID",   "esIssue", "esBegin", "esEnd",  "esNewAddr"};
@@ -129,7 +129,7 @@ void MainWindowLife::trayStartup()
         m_form.setWindowFlag(Qt::Tool, true);  // no taskbar button: the tray icon stands for it
     m_tray = new QSystemTrayIcon(m_form.windowIcon(), this);
     m_tray->setObjectName(QStringLiteral("TrayIcon"));
-    m_tray->setToolTip(TrayTip);
+    m_tray->setToolTip(ProgramTitle());
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Context)
             RunGuarded([this] { WM_TRAYNOTIFY(RightButtonDown); });
