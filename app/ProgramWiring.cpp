@@ -329,21 +329,19 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
         steps.lastCardForeigner = [&form] { return form.shownCard().foreigner(); };
         steps.setStatusText = [&form](const QString& text) { form.setStatus(text); };
         steps.cardNumber = [&form] { return form.shownCard().number; };
-        steps.moveToHolder = [query](const QString& cardNumber) {
-            auto openIfClosed = [](QueryDataSet* set) {
-                QString error;
-                if (!set->isOpen() && !set->open(&error))
-                    throw std::runtime_error(error.toStdString());
-            };
-            openIfClosed(query->IDSet());
-            openIfClosed(query->TimeSet());
+        steps.moveToHolder = [query](const QString& cardNumber, QString* error) {
+            auto openIfClosed = [error](QueryDataSet* set) { return set->isOpen() || set->open(error); };
+            if (!openIfClosed(query->IDSet()) || !openIfClosed(query->TimeSet()))
+                return false;
             if (query->IDSet()->locate(QStringLiteral("IDCardNum"), cardNumber))
                 return true;
             // Rows held since the window last showed do not have the card just stored: read again.
             query->IDSet()->close();
-            openIfClosed(query->IDSet());
+            if (!openIfClosed(query->IDSet()))
+                return false;
             return query->IDSet()->locate(QStringLiteral("IDCardNum"), cardNumber);
         };
+        steps.showError = [](const QString& text) { ShowGeneralError(text); };
         steps.setAutoPrinting = setAutoPrinting;
         AutoPrint::handle(*reports, AutoPrint::WParam, steps);
     };

@@ -8,6 +8,7 @@
 #include "Gbk.h"
 #include "DirectSettings.h"
 #include "IniFile.h"
+#include "ProgramTitle.h"
 #include "ReaderDevice.h"
 #include "SettingsFile.h"
 #include "TargetMarker.h"
@@ -31,10 +32,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
-const QString AppTitle = QStringLiteral("Quellry第二代居民身份证验证软件");
 const QStringList SongTi{QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")};
 const QStringList Hei{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimHei")};
 const QStringList Caiyun{QStringLiteral("华文彩云"), QStringLiteral("STCaiyun"), QStringLiteral("Noto Serif CJK SC")};
@@ -79,14 +78,14 @@ QString gbk(const QByteArray& bytes)
     return Gbk::toUnicode(bytes);
 }
 
-// The date the window shows, read back as the program's date form; a text that is no date is
-// a failure of the tick, reported with the field and the text itself.
-QDate dateOfField(const QString& field, const QString& text)
+// The date the window shows, read as the program's date form; a text that is no date fails the
+// follow-up, told with the field and the text itself.
+bool dateOfField(const QString& field, const QString& text, QDate* date, QString* error)
 {
-    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        throw std::runtime_error(QStringLiteral("%1“%2”不是有效的日期！").arg(field, text).toStdString());
-    return d;
+    *date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date->isValid())
+        *error = QStringLiteral("%1“%2”不是有效的日期！").arg(field, text);
+    return date->isValid();
 }
 
 quint32 littleEndian32(const unsigned char* p)
@@ -168,7 +167,7 @@ QPushButton* TForm1::button(const char* name, const QString& text, int left)
 
 void TForm1::buildControls()
 {
-    setWindowTitle(AppTitle);
+    setWindowTitle(ProgramTitle());
     setWindowIcon(QIcon(QPixmap::fromImage(Artwork::programIcon(32))));
     setFixedSize(m_scale(752), m_scale(584));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -636,10 +635,13 @@ void TForm1::Timer1Timer()
     TimerBusy = true;
     m_timer->stop();
     m_timer->setInterval(300);
-    // A failure that escapes the tick is shown and stops reading, and the window says so: one
-    // press of the start button resumes. The disconnection alarm stops polling too, on purpose.
+    // A failed follow-up is shown and stops reading, and the window says so: one press of the
+    // start button resumes. The disconnection alarm stops polling too, on purpose.
     bool restart = false;
-    if (!RunGuarded([this, &restart] { restart = runTick(); })) {
+    QString error;
+    if (!RunGuarded([this, &restart, &error] { restart = runTick(&error); }) || !error.isEmpty()) {
+        if (!error.isEmpty())
+            ShowGeneralError(error);
         readingStoppedByFailure();
         return;
     }
@@ -649,14 +651,13 @@ void TForm1::Timer1Timer()
     }
 }
 
-bool TForm1::runTick()
+bool TForm1::runTick(QString* error)
 {
     if (FollowUpPending) {
         // Cleared first: a follow-up that fails is not run a second time for the same read.
         FollowUpPending = false;
         m_timer->setInterval(300);
-        followUp();
-        return true;
+        return followUp(error);
     }
     m_cycle.setOptions(cycleOptions());
     const int result = m_cycle.ReadCardOnce();
@@ -738,31 +739,35 @@ void TForm1::setEndBackground(const QColor& colour)
     setColour(findChild<QLineEdit*>(QStringLiteral("esEnd")), QPalette::Base, colour);
 }
 
-void TForm1::checkExpiry()
+bool TForm1::checkExpiry(QString* error)
 {
     const QDate today = Clock::current().today();
     const QString beginText = m_card.begin;
     const QString endText = m_card.end;
     const bool longTerm = endText == QStringLiteral("长期");
-    const QDate begin = dateOfField(QStringLiteral("有效期起"), beginText);
-    bool expired = today < begin;
-    if (!longTerm && today > dateOfField(QStringLiteral("有效期止"), endText))
-        expired = true;
+    QDate begin;
+    QDate end;
+    if (!dateOfField(QStringLiteral("有效期起"), beginText, &begin, error))
+        return false;
+    if (!longTerm && !dateOfField(QStringLiteral("有效期止"), endText, &end, error))
+        return false;
+    const bool expired = today < begin || (!longTerm && today > end);
     if (!expired)
-        return;
+        return true;
     alert();
     setStatus(QStringLiteral("身份证已过期！"));
     if (!longTerm)
         setEndBackground(Qt::red);
+    return true;
 }
 
-void TForm1::followUp()
+bool TForm1::followUp(QString* error)
 {
     if (settings.bReadNewAddr)
         readNewAddress();
     setEndBackground(Qt::white);
-    if (!m_cycle.CardDataFaulty)
-        checkExpiry();
+    if (!m_cycle.CardDataFaulty && !checkExpiry(error))
+        return false;
     Fp1 = -1;
     Fp2 = -1;
     const unsigned char* fp = m_command.fingerprints();
@@ -772,17 +777,20 @@ void TForm1::followUp()
         m_timer->start();
     }
     if (settings.AutoPushDatabase && !m_cycle.CardDataFaulty && hooks.storeCardRecord) {
-        QString error;
-        if (!hooks.storeCardRecord(&error))
-            throw std::runtime_error((QStringLiteral("身份证记录保存失败：") + error).toStdString());
+        QString storeError;
+        if (!hooks.storeCardRecord(&storeError)) {
+            *error = QStringLiteral("身份证记录保存失败：") + storeError;
+            return false;
+        }
     }
     if (bAutoPrint) {
         AutoPrinting = true;
         // Posted, not sent: the print runs after this tick.
         if (hooks.autoPrint)
-            QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { hooks.autoPrint(); }); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { hooks.autoPrint(); }, Qt::QueuedConnection);
     }
     emit followUpDone();
+    return true;
 }
 
 void TForm1::disconnectionAlarm()

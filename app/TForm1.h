@@ -149,9 +149,9 @@ private:
     void startReading();
     void stopReading();
     void readingStoppedByFailure();
-    bool runTick();
-    void followUp();
-    void checkExpiry();
+    bool runTick(QString* error);
+    bool followUp(QString* error);
+    bool checkExpiry(QString* error);
     void disconnectionAlarm();
     void readNewAddress();
     void setResidentViewVisible(bool resident);
