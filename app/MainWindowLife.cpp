@@ -97,18 +97,18 @@ MainWindowLife::MainWindowLife(TForm1& form) : QObject(&form), m_form(form)
     connect(static_cast<QPushButton*>(control("SpeedButton6")), &QPushButton::pressed, this,
             [this] { setTopmost(&m_form, false); });
 
-    form.hooks.trayStartup = [this] { trayStartup(); };
-    form.hooks.trayRemove = [this] { trayRemove(); };
-    form.hooks.settingsLoaded = [this] {
+    connect(&form, &TForm1::startingUp, this, &MainWindowLife::trayStartup);
+    connect(&form, &TForm1::exiting, this, &MainWindowLife::trayRemove);
+    connect(&form, &TForm1::settingsLoaded, this, [this] {
         HideLimit = m_form.settings.bAutoHide ? m_form.settings.nAutoHideTime : 0;
         ClearLimit = m_form.settings.bAutoClear ? m_form.settings.nAutoClearTime : 0;
-    };
-    form.hooks.armAfterPhoto = [this] { armAfterPhoto(); };
-    form.hooks.autoHideAndClearChecks = [this] { autoHideAndClearChecks(); };
-    form.hooks.beforeExit = [this] {
+    });
+    connect(&form.session(), &CounterSession::photoDisplayed, this, &MainWindowLife::armAfterPhoto);
+    connect(&form.session(), &CounterSession::tickStarted, this, &MainWindowLife::autoHideAndClearChecks);
+    connect(&form, &TForm1::aboutToSaveSettings, this, [this] {
         if (m_setup->isVisible())
             m_setup->takeOverTimesAtExit();
-    };
+    });
 }
 
 MainWindowLife::~MainWindowLife() = default;

@@ -16,6 +16,7 @@
 #include "GeneralError.h"
 #include "IdFprCapScanner.h"
 #include "MainWindowLife.h"
+#include "ProgramCounterRooms.h"
 #include "Nationality.h"
 #include "ProgramFolder.h"
 #include "QueryWindow.h"
@@ -37,25 +38,6 @@
 #include <memory>
 
 namespace {
-CardRecordInput recordOf(TForm1& form)
-{
-    CardRecordInput in = CardRecordOf(form.shownCard());
-    in.samPart1 = form.SamPart1;
-    in.samPart2 = form.SamPart2;
-    in.fp1 = form.Fp1;
-    in.fp2 = form.Fp2;
-    in.photoFile = form.readCycle().workFile(QStringLiteral(".jpg"));
-    in.maxRecord = form.settings.MaxRecord;
-    return in;
-}
-
-QString pendingStatus(StoreOutcome::Fault fault)
-{
-    if (fault == StoreOutcome::Fault::DiskFull)
-        return QStringLiteral("磁盘已满（%1），记录待保存").arg(QDir::toNativeSeparators(ProgramFolder::path()));
-    return QStringLiteral("数据库忙，记录待保存");
-}
-
 // Checks the database could not take: kept beside it, stored by the retry as soon as it takes
 // them; the ones a previous run kept are tried at once.
 void wirePendingChecks(TForm1& form, ProgramRooms& rooms)
@@ -68,7 +50,8 @@ void wirePendingChecks(TForm1& form, ProgramRooms& rooms)
     rooms.pending->setErrorHandler([](const QString& text) { ShowGeneralError(text); });
     rooms.pending->setDrainedHandler([&form] {
         const QString shown = form.statusText();
-        if (shown == pendingStatus(StoreOutcome::Fault::Busy) || shown == pendingStatus(StoreOutcome::Fault::DiskFull))
+        if (shown == ProgramCounterRooms::pendingStatus(StoreOutcome::Fault::Busy) ||
+            shown == ProgramCounterRooms::pendingStatus(StoreOutcome::Fault::DiskFull))
             form.setStatus(QStringLiteral("待保存的记录已保存"));
     });
     rooms.pending->retry();
@@ -100,33 +83,18 @@ void wireTargetFill(TForm1& form, ProgramRooms& rooms)
     // A target application that did not answer is named on the status line. After a read the line
     // tells the read's outcome first; the failure follows once the follow-up (and the card's
     // storing) is done.
-    auto failure = [&rooms]() -> QString {
-        const QByteArray program = rooms.filler->unanswered();
-        return program.isEmpty() ? QString() : QStringLiteral("填充失败：") + Gbk::toUnicode(program);
-    };
-    auto pendingFailure = std::make_shared<QString>();
+    ProgramCounterRooms* counter = rooms.counter.get();
     auto* fill = form.findChild<QPushButton*>(QStringLiteral("SpeedButton7"));
-    QObject::connect(fill, &QPushButton::clicked, &form, [&form, &rooms, failure] {
+    QObject::connect(fill, &QPushButton::clicked, &form, [&form, &rooms, counter] {
         const ShownCard& card = form.shownCard();
         RunGuarded([&] { rooms.filler->SpeedButton7Click(FillKindOf(card), FillSourcesOf(card)); });
-        if (const QString text = failure(); !text.isEmpty())
+        if (const QString text = counter->fillFailure(); !text.isEmpty())
             form.setStatus(text);
     });
-    // The read cycle decided already: AutoFill on, and a resident card not faulty.
-    form.hooks.fillTargets = [&form, &rooms, failure, pendingFailure](bool foreignerCard) {
-        rooms.filler->FillTargets(foreignerCard ? CardKind::Foreigner : CardKind::Resident,
-                                  FillSourcesOf(form.shownCard()));
-        *pendingFailure = failure();
-    };
-    form.hooks.fillNewAddress = [&form, &rooms, failure, pendingFailure] {
-        rooms.filler->afterNewAddress(Gbk::fromUnicode(form.shownCard().newAddress));
-        if (const QString text = failure(); !text.isEmpty())
-            *pendingFailure = text;
-    };
-    QObject::connect(&form, &TForm1::followUpDone, &form, [&form, pendingFailure] {
-        if (!pendingFailure->isEmpty())
-            form.setStatus(*pendingFailure);
-        pendingFailure->clear();
+    QObject::connect(&form, &TForm1::followUpDone, &form, [&form, counter] {
+        if (!counter->pendingFillFailure.isEmpty())
+            form.setStatus(counter->pendingFillFailure);
+        counter->pendingFillFailure.clear();
     });
 }
 
@@ -154,13 +122,13 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         });
         return;
     }
-    service->setReaderStateSource([&form] { return CardService::ReaderState{form.ReadingActive, form.statusText()}; });
+    service->setReaderStateSource(
+            [&form] { return CardService::ReaderState{form.session().readingActive(), form.statusText()}; });
 
     // The photo goes out only when this read wrote the JPEG working file afresh: a failed
     // decoding leaves the previous holder's file behind.
     struct ReadState {
         QDateTime photoWritten;
-        CheckSnapshot check;
     };
     auto state = std::make_shared<ReadState>();
     auto photoStamp = [&form] { return QFileInfo(form.readCycle().workFile(QStringLiteral(".jpg"))).lastModified(); };
@@ -168,84 +136,46 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         service->clearCard();
         state->photoWritten = photoStamp();
     });
-    QObject::connect(&form, &TForm1::cardRead, service, [&form, service, state, photoStamp] {
+    ProgramCounterRooms* counter = rooms.counter.get();
+    QObject::connect(&form, &TForm1::cardRead, service, [&form, service, state, photoStamp, counter] {
         CardSnapshot c = CardSnapshotOf(form.shownCard());
-        if (form.hooks.fingerprintSummary)
-            c.fingerprints = form.hooks.fingerprintSummary(form.reader().fingerprints());
+        c.fingerprints = counter->fingerprintSummary(form.reader().fingerprints());
         const QDateTime written = photoStamp();
         if (written.isValid() && written != state->photoWritten) {
             QFile photo(form.readCycle().workFile(QStringLiteral(".jpg")));
             if (photo.open(QIODevice::ReadOnly))
                 c.photoJpeg = photo.readAll();
         }
-        state->check = {};
+        counter->lastCheck = {};
         service->publishCard(c);
     });
-    // The check time is the one the store wrote into the check row.
-    auto store = form.hooks.storeCardRecord;
-    if (store) {
-        form.hooks.storeCardRecord = [store, state, &rooms](QString* error) {
-            const bool ok = store(error);
-            state->check.stored = ok && !rooms.lastCheckTime.isEmpty();
-            state->check.checkTime = ok ? rooms.lastCheckTime : QString();
-            return ok;
-        };
-    }
-    QObject::connect(&form, &TForm1::followUpDone, service, [&form, service, state] {
-        state->check.fp1 = form.Fp1;
-        state->check.fp2 = form.Fp2;
-        service->publishCheck(state->check);
+    QObject::connect(&form, &TForm1::followUpDone, service, [&form, service, counter] {
+        CheckSnapshot check = counter->lastCheck;
+        check.fp1 = form.session().fp1();
+        check.fp2 = form.session().fp2();
+        service->publishCheck(check);
     });
 }
 }  // namespace
 
 void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
 {
-    form.hooks.playAlert = [](int beep) { PlayAlert(beep); };
-    form.readCycle().setCountryNames([](const char* code, char* name) { return GetChineseSName(code, name); });
-    form.readCycle().setRegionText([&rooms](const QByteArray& number) {
-        return CardNumber::RegionAndCheckText(number, rooms.store.isOpen() ? rooms.store.regionLookup()
-                                                                           : CardNumber::RegionLookup());
-    });
-    form.hooks.ensureSchema = [&form, &rooms](QString* error) {
+    rooms.counter = std::make_unique<ProgramCounterRooms>(form, rooms);
+    form.session().setRooms(rooms.counter.get());
+    form.setStoreOpener([&form, &rooms](QString* error) {
         if (!rooms.store.open(error))
             return false;
         rooms.store.EnsureSchema();
         wirePendingChecks(form, rooms);
         return true;
-    };
+    });
     rooms.store.setRecordLimitHandler([&form](const RecordLimitWarning& warning) {
         Dialogs::current().messageBox(warning.message, QString::fromUtf8(CardStore::RecordLimitCaption),
                                       Dialogs::Icon::Warning);
         form.setStatus(warning.status);
     });
-    form.hooks.storeCardRecord = [&form, &rooms](QString* error) {
-        if (!rooms.store.isOpen())
-            return true;  // the database failed to open at start; that was shown then
-        const StoreOutcome outcome =
-            rooms.pending ? rooms.pending->store(recordOf(form)) : rooms.store.StoreCardRecord(recordOf(form));
-        rooms.lastCheckTime = outcome.checkStored ? outcome.checkTime : QString();
-        if (outcome.fault != StoreOutcome::Fault::None) {
-            // Kept for later: reading goes on, and the status line says the check is not stored yet.
-            form.setStatus(pendingStatus(outcome.fault));
-            return true;
-        }
-        if (error)
-            *error = outcome.error;
-        return outcome.ok;
-    };
-
     // Fingerprint verification. Swallowed: without the scanner library there is simply no comparison.
     rooms.scanner = IdFprCapScanner::load();
-    form.hooks.scannerVersion = [&rooms] { return GetScannerVersion(rooms.scanner.get()); };
-    form.hooks.fingerprintSummary = [](const unsigned char* fingerprints) { return FingerprintSummary(fingerprints); };
-    form.hooks.fingerprintCheck = [&form, &rooms] {
-        const FingerprintCheckResult result =
-            RunFingerprintCheck({rooms.scanner.get(), form.shownCard().number, form.reader().fingerprints(),
-                                 form.settings.nFPLevel, &form, [&form](const QString& text) { form.setStatus(text); }});
-        form.Fp1 = result.fp1;
-        form.Fp2 = result.fp2;
-    };
 
     wireTargetFill(form, rooms);
     wireCardService(form, rooms);
@@ -277,7 +207,7 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
     // The right half: report toolbar and preview over the same data sets.
     ReportHost host;
     host.isActiveWindow = [query] { return query->isActiveWindow(); };
-    host.autoPrinting = [&form] { return form.AutoPrinting; };
+    host.autoPrinting = [&form] { return form.session().autoPrinting(); };
     host.photoExportRunning = [query] { return query->PhotoExportRunning(); };
     host.shownCardNumber = [query] {
         const auto* number = query->findChild<QLabel*>(QStringLiteral("sIDNumber"));
@@ -313,18 +243,18 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
         query->setWindowState(query->windowState() | Qt::WindowMaximized);
         query->exec();
     });
-    form.hooks.closeQueryWindow = [query] {
+    QObject::connect(&form, &TForm1::exiting, query, [query] {
         if (query->isVisible())
             query->reject();
-    };
+    });
 
     // The automatic print, posted by the follow-up after a stored read.
-    form.hooks.autoPrint = [&form, query, reports] {
+    rooms.counter->print = [&form, query, reports] {
         auto setAutoPrinting = [&form, query](bool on) {
-            form.AutoPrinting = on;
+            form.session().setAutoPrinting(on);
             query->setAutoPrinting(on);
         };
-        setAutoPrinting(form.AutoPrinting);
+        setAutoPrinting(form.session().autoPrinting());
         AutoPrint::Steps steps;
         steps.lastCardForeigner = [&form] { return form.shownCard().foreigner(); };
         steps.setStatusText = [&form](const QString& text) { form.setStatus(text); };

@@ -1,19 +1,14 @@
 #include "TForm1.h"
 
 #include "Artwork.h"
-#include "CardText.h"
-#include "Clock.h"
-#include "ForeignerCard.h"
 #include "GeneralError.h"
 #include "Gbk.h"
 #include "DirectSettings.h"
 #include "IniFile.h"
 #include "ProgramTitle.h"
-#include "ReaderDevice.h"
 #include "SettingsFile.h"
 #include "TargetMarker.h"
 #include "ui/Dialogs.h"
-#include "ui/Pause.h"
 #include "ui/TextFit.h"
 
 #include <QApplication>
@@ -31,7 +26,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <algorithm>
 
 namespace {
 const QStringList SongTi{QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")};
@@ -77,35 +71,18 @@ QString gbk(const QByteArray& bytes)
 {
     return Gbk::toUnicode(bytes);
 }
-
-// The date the window shows, read as the program's date form; a text that is no date fails the
-// follow-up, told with the field and the text itself.
-bool dateOfField(const QString& field, const QString& text, QDate* date, QString* error)
-{
-    *date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date->isValid())
-        *error = QStringLiteral("%1“%2”不是有效的日期！").arg(field, text);
-    return date->isValid();
-}
-
-quint32 littleEndian32(const unsigned char* p)
-{
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
 }  // namespace
 
 TForm1::TForm1(ReaderDevice* reader, PhotoDecoder* decoder, QWidget* parent)
-    : QWidget(parent), m_scale(pixelsPerInch()), m_command(reader), m_cycle(m_command, *this)
+    : QWidget(parent), m_scale(pixelsPerInch()), m_session(reader, decoder, settings, *this)
 {
     setObjectName(QStringLiteral("TForm1"));
-    m_cycle.setPhotoDecoder(decoder);
     buildControls();
+    connect(&m_session, &CounterSession::cardRead, this, &TForm1::cardRead);
+    connect(&m_session, &CounterSession::followUpDone, this, &TForm1::followUpDone);
 }
 
-TForm1::~TForm1()
-{
-    FormDestroy();
-}
+TForm1::~TForm1() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Controls
@@ -269,7 +246,7 @@ void TForm1::buildControls()
     button("SpeedButton7", QStringLiteral("目标填充"), 499);
     button("SpeedButton6", QStringLiteral("数据查询"), 577);
     auto* b4 = button("SpeedButton4", QStringLiteral("退  出"), 655);
-    connect(b1, &QPushButton::clicked, this, [this] { RunGuarded([this] { SpeedButton1Click(); }); });
+    connect(b1, &QPushButton::clicked, this, [this] { RunGuarded([this] { m_session.toggleReading(); }); });
     connect(b4, &QPushButton::clicked, this, [this] { RunGuarded([this] { SpeedButton4Click(); }); });
     auto* b5 = new QPushButton(this);
     b5->setObjectName(QStringLiteral("SpeedButton5"));
@@ -360,12 +337,6 @@ void TForm1::buildControls()
                       newAddr, photo};
     photo->raise();
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(100);
-    m_timer->setSingleShot(false);
-    connect(m_timer, &QTimer::timeout, this, &TForm1::Timer1Timer);
-
     m_pop1 = new QMenu(this);
     m_pop1->setObjectName(QStringLiteral("Pop1"));
     const struct {
@@ -393,19 +364,11 @@ void TForm1::FormCreate()
 {
     // 1. The scale was taken when the controls were built.
     rareFontName = QByteArrayLiteral("\xcb\xce\xcc\xe5");  // 宋体
-    ClosingRequested = false;
-    m_command.setCardStillOn(false);
-    FollowUpPending = false;
     // 2. The program's own parsing and printing use yyyy-MM-dd and HH:mm:ss; the system's
     //    formats are left alone.
-    // 3.
-    WorkFileStem = Clock::current().now().toString(QStringLiteral("hhmmsszzz"));
-    m_cycle.setWorkFileStem(WorkFileStem);
-    ReadCycle::RemoveLeftoverWorkFiles();
-    // 4.
-    AutoPrinting = false;
+    // 3, 4. Working files named by now, nothing pending.
+    m_session.prepare();
     CardNumberPanelShown = false;
-    PromptAllowed = true;
     // 5.
     clearCard(true);
     for (const char* name : {"Image6", "ImgFhead"})
@@ -417,8 +380,8 @@ void TForm1::FormCreate()
     const QString bkPic = gbk(DirectSettings::bkPic(ini));
     const QString logoPic = gbk(DirectSettings::LogoPic(ini));
     rareFontName = DirectSettings::RarelyFont(ini);
-    bSaveSrv = DirectSettings::bSaveSrv(ini);
-    bAutoPrint = DirectSettings::bAutoPrint(ini);
+    m_session.saveRawData = DirectSettings::bSaveSrv(ini);
+    m_session.autoPrint = DirectSettings::bAutoPrint(ini);
     // 7.
     const QString rareFont = gbk(rareFontName);
     if (QFontDatabase::families().contains(rareFont)) {
@@ -443,373 +406,24 @@ void TForm1::FormCreate()
         }
     }
     // 9. Without its database the program does not start: the engine's error is the only message.
-    if (hooks.ensureSchema) {
+    if (m_openStore) {
         QString error;
-        if (!hooks.ensureSchema(&error)) {
+        if (!m_openStore(&error)) {
             ShowGeneralError(error);
             m_startFailed = true;
             return;
         }
     }
     // 10.
-    if (hooks.trayStartup)
-        hooks.trayStartup();
+    emit startingUp();
     // 11. The nation table is built once by the card room on first use.
     // 12.
     QString error;
     if (!LoadSettings(settings, &error))
         ShowGeneralError(error);
-    if (hooks.settingsLoaded)
-        hooks.settingsLoaded();
-    // 13.
-    const QString version = hooks.scannerVersion ? hooks.scannerVersion() : QString();
-    FingerprintCompareSupported = version.left(4) == QLatin1String("Ver2");
-    // 14.
-    SpeedButton1Click();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reader connection
-
-bool TForm1::SamStatusOk()
-{
-    return m_command.samStatusOk();
-}
-
-void TForm1::setThreeButtonsEnabled(bool enabled)
-{
-    for (const char* name : {"SpeedButton10", "SpeedButton3", "SpeedButton7"})
-        findChild<QPushButton*>(QLatin1String(name))->setEnabled(enabled);
-}
-
-bool TForm1::probePort(qint32 port)
-{
-    ReaderDevice* device = m_command.device();
-    ReaderPort = port;
-    m_command.setPort(port);
-    if (!device || device->openPort(port) != ReaderCommand::Success)
-        return false;  // a port that did not open is not closed
-    // Two calls in a row: a security module that is slow to wake answers the second.
-    const bool first = device->getSamStatus(port) == ReaderCommand::Success;
-    const bool second = device->getSamStatus(port) == ReaderCommand::Success;
-    if (first || second) {
-        ReadingActive = true;
-        return true;
-    }
-    device->closePort(port);
-    return false;
-}
-
-QList<QPair<QByteArray, QByteArray>> TForm1::SystemSerialPortMap()
-{
-    // Every tty with a device behind it; legacy 8250 places without a UART report type 0.
-    // Device name: the /dev node; port name: "COM" + (the node's number + 1).
-    QList<QPair<QByteArray, QByteArray>> map;
-    const QDir ttys(QStringLiteral("/sys/class/tty"));
-    const QStringList names = ttys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        if (!QFile::exists(ttys.filePath(name + QStringLiteral("/device"))))
-            continue;
-        QFile type(ttys.filePath(name + QStringLiteral("/type")));
-        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
-            continue;
-        qsizetype digits = name.size();
-        while (digits > 0 && name.at(digits - 1).isDigit())
-            --digits;
-        if (digits == name.size())
-            continue;
-        const int number = name.mid(digits).toInt();
-        map.append({QByteArrayLiteral("/dev/") + name.toLatin1(), "COM" + QByteArray::number(number + 1)});
-    }
-    return map;
-}
-
-QList<int> TForm1::SerialPortNumbers(const QList<QPair<QByteArray, QByteArray>>& map)
-{
-    QList<int> ports;
-    for (const auto& [deviceName, portName] : map) {
-        const QByteArray name = deviceName.toUpper();
-        const QByteArray data = portName.toUpper();
-        if (name.contains("V" + data))
-            continue;  // a virtual port standing for the same number
-        bool ok = false;
-        const int n = data.mid(3, 2).toInt(&ok);
-        if (!ok)
-            continue;
-        if (ports.size() == 256)
-            break;
-        ports.append(n);
-    }
-    std::sort(ports.begin(), ports.end());
-    return ports;
-}
-
-void TForm1::ReadSerialPortList()
-{
-    SerialPortList.fill(0);
-    const QList<int> ports =
-        SerialPortNumbers(hooks.serialPortMap ? hooks.serialPortMap() : SystemSerialPortMap());
-    std::copy(ports.begin(), ports.end(), SerialPortList.begin());
-}
-
-void TForm1::startReading()
-{
-    ReadingActive = true;
-    bool found = false;
-    for (qint32 p = 1001; p <= 1016 && !found; ++p)
-        found = probePort(p);
-    if (!found) {
-        ReadingActive = false;
-        ReadSerialPortList();
-        for (int i = 0; i < 16 && !found && SerialPortList[i] != 0; ++i)
-            found = probePort(SerialPortList[i]);
-    }
-    for (qint32 p = 21; p <= 24 && !found; ++p)
-        found = probePort(p);
-
-    if (!found) {
-        Dialogs::current().messageBox(
-            QStringLiteral("QuellryQL900--第二代居民身份证验证终端连接失败！\n\r请检查原因后重试！"),
-            QStringLiteral("通讯出错"), Dialogs::Icon::Warning);
-        setThreeButtonsEnabled(false);
-        return;
-    }
-    unsigned char samId[16] = {};
-    if (m_command.run(ReaderCommand::SamId, samId) == 16) {
-        SamPart1 = littleEndian32(samId + 4);
-        SamPart2 = littleEndian32(samId + 8);
-    }
-    setThreeButtonsEnabled(true);
-    TimerBusy = false;
-    m_timer->start();
-    PromptAllowed = true;
-    findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->setText(QStringLiteral("停止读卡"));
-    setStatus(FingerprintCompareSupported ? QStringLiteral("连接正确,支持指纹比对，请放卡")
-                                          : QStringLiteral("连接Quellry验证机具正确！请放卡"));
-}
-
-void TForm1::stopReading()
-{
-    m_timer->stop();
-    if (m_command.device())
-        m_command.device()->closePort(ReaderPort);  // failures ignored
-    ReadingActive = false;
-    findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->setText(QStringLiteral("开始读卡"));
-    setStatus(QStringLiteral("请连接Quellry二代身份证验证机具后点击“开始读卡”！"));
-    setThreeButtonsEnabled(false);
-}
-
-void TForm1::readingStoppedByFailure()
-{
-    stopReading();  // TimerBusy stays set until reading starts again
-    setStatus(QStringLiteral("读卡已停止：本张卡处理出错，请点击“开始读卡”继续读卡！"));
-}
-
-void TForm1::SpeedButton1Click()
-{
-    if (ReadingActive)
-        stopReading();
-    else
-        startReading();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Polling
-
-ReadCycleOptions TForm1::cycleOptions() const
-{
-    ReadCycleOptions o;
-    o.bContinueRead = settings.bContinueRead;
-    o.bReadFP = settings.bReadFP;
-    o.bSaveSrv = bSaveSrv;
-    o.AutoFill = settings.AutoFill;
-    return o;
-}
-
-void TForm1::Timer1Timer()
-{
-    if (hooks.autoHideAndClearChecks)
-        hooks.autoHideAndClearChecks();
-    if (TimerBusy)
-        return;
-    TimerBusy = true;
-    m_timer->stop();
-    m_timer->setInterval(300);
-    // A failed follow-up is shown and stops reading, and the window says so: one press of the
-    // start button resumes. The disconnection alarm stops polling too, on purpose.
-    bool restart = false;
-    QString error;
-    if (!RunGuarded([this, &restart, &error] { restart = runTick(&error); }) || !error.isEmpty()) {
-        if (!error.isEmpty())
-            ShowGeneralError(error);
-        readingStoppedByFailure();
-        return;
-    }
-    if (restart) {
-        TimerBusy = false;
-        m_timer->start();
-    }
-}
-
-bool TForm1::runTick(QString* error)
-{
-    if (FollowUpPending) {
-        // Cleared first: a follow-up that fails is not run a second time for the same read.
-        FollowUpPending = false;
-        m_timer->setInterval(300);
-        return followUp(error);
-    }
-    m_cycle.setOptions(cycleOptions());
-    const int result = m_cycle.ReadCardOnce();
-    switch (result) {
-    case ReadCycle::Read:
-    case ReadCycle::ReadWithFingerprints:
-    case ReadCycle::ReadWithoutFingerprints:
-        m_timer->setInterval(10);
-        if (result == ReadCycle::Read)
-            setStatus(QStringLiteral("读卡成功！请放下一张！"));
-        else if (result == ReadCycle::ReadWithFingerprints)
-            setStatus(QStringLiteral("读卡成功,存在指纹信息(") +
-                      (hooks.fingerprintSummary ? hooks.fingerprintSummary(m_command.fingerprints()) : QString()) +
-                      QStringLiteral(")！请放下一张！"));
-        else
-            setStatus(QStringLiteral("读卡成功,无指纹信息！请放下一张！"));
-        PromptAllowed = false;
-        FollowUpPending = true;
-        emit cardRead();
-        break;
-    case ReadCycle::StillThere:
-        m_timer->setInterval(300);  // the pace of a read and its follow-up, without either
-        break;
-    case ReadCycle::NoCard:
-        m_timer->setInterval(50);
-        if (PromptAllowed && !statusText().contains(QStringLiteral("指纹比对")))
-            setStatus(QStringLiteral("请放卡！"));
-        break;
-    case ReadCycle::SelectFailed:
-        m_timer->setInterval(50);
-        setStatus(QStringLiteral("选卡失败，请重新放卡！"));
-        PromptAllowed = true;
-        break;
-    case ReadCycle::ReadFailed:
-        m_timer->setInterval(50);
-        setStatus(QStringLiteral("读固定信息失败，请重新放卡！"));
-        PromptAllowed = true;
-        break;
-    case ReadCycle::ReaderGone:
-        disconnectionAlarm();
-        return false;
-    default:
-        m_timer->setInterval(50);
-        break;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// After a read
-
-void TForm1::readNewAddress()
-{
-    setStatus(QStringLiteral("正在读最新住址..."));
-    unsigned char buffer[ReaderCommand::BufferSize] = {};
-    const int n = m_command.run(ReaderCommand::NewAddress, buffer);
-    if (m_command.lastResult() == ReaderCommand::NoNewAddress) {
-        setStatus(QStringLiteral("无最新住址！"));
-    } else if (m_command.lastResult() == ReaderCommand::Success && n >= 70) {
-        const QByteArray record(reinterpret_cast<const char*>(buffer), 70);
-        m_cycle.strInfo.newAddress = CardText::decodeField(record, 0, 35);
-        ShownCard card = m_card;
-        card.newAddress = gbk(m_cycle.strInfo.newAddress);
-        updateCard(card);
-        if (settings.AutoFill && hooks.fillNewAddress)
-            hooks.fillNewAddress();
-        setStatus(QStringLiteral("读最新住址成功！"));
-    } else if (m_command.lastResult() == ReaderCommand::Success && n >= 2) {
-        // Less than one record: nothing usable, as if the card held none.
-        setStatus(QStringLiteral("无最新住址！"));
-    } else {
-        PromptAllowed = true;
-        setStatus(QStringLiteral("读最新住址失败！"));
-    }
-}
-
-void TForm1::setEndBackground(const QColor& colour)
-{
-    setColour(findChild<QLineEdit*>(QStringLiteral("esEnd")), QPalette::Base, colour);
-}
-
-bool TForm1::checkExpiry(QString* error)
-{
-    const QDate today = Clock::current().today();
-    const QString beginText = m_card.begin;
-    const QString endText = m_card.end;
-    const bool longTerm = endText == QStringLiteral("长期");
-    QDate begin;
-    QDate end;
-    if (!dateOfField(QStringLiteral("有效期起"), beginText, &begin, error))
-        return false;
-    if (!longTerm && !dateOfField(QStringLiteral("有效期止"), endText, &end, error))
-        return false;
-    const bool expired = today < begin || (!longTerm && today > end);
-    if (!expired)
-        return true;
-    alert();
-    setStatus(QStringLiteral("身份证已过期！"));
-    if (!longTerm)
-        setEndBackground(Qt::red);
-    return true;
-}
-
-bool TForm1::followUp(QString* error)
-{
-    if (settings.bReadNewAddr)
-        readNewAddress();
-    setEndBackground(Qt::white);
-    if (!m_cycle.CardDataFaulty && !checkExpiry(error))
-        return false;
-    Fp1 = -1;
-    Fp2 = -1;
-    const unsigned char* fp = m_command.fingerprints();
-    if (FingerprintCompareSupported && fp[6] != 0 && fp[518] != 0 && hooks.fingerprintCheck) {
-        m_timer->stop();
-        hooks.fingerprintCheck();
-        m_timer->start();
-    }
-    if (settings.AutoPushDatabase && !m_cycle.CardDataFaulty && hooks.storeCardRecord) {
-        QString storeError;
-        if (!hooks.storeCardRecord(&storeError)) {
-            *error = QStringLiteral("身份证记录保存失败：") + storeError;
-            return false;
-        }
-    }
-    if (bAutoPrint) {
-        AutoPrinting = true;
-        // Posted, not sent: the print runs after this tick.
-        if (hooks.autoPrint)
-            QMetaObject::invokeMethod(this, [this] { hooks.autoPrint(); }, Qt::QueuedConnection);
-    }
-    emit followUpDone();
-    return true;
-}
-
-void TForm1::disconnectionAlarm()
-{
-    m_timer->setInterval(50);
-    if (ClosingRequested)
-        close();
-    setStatus(QStringLiteral("警告！二代身份证验证机具断开连接或者出现故障，请检查！"));
-    alert();
-    Pause::current().pause(200);
-    alert();
-    Pause::current().pause(200);
-    alert();
-    m_timer->stop();
-    Pause::current().pause(200);
-    if (m_command.device())
-        m_command.device()->closePort(ReaderPort);  // failures ignored
-    ReadingActive = false;
-    findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->setText(QStringLiteral("建立连接"));
+    emit settingsLoaded();
+    // 13, 14. Fingerprint comparison as the scanner allows it, then the reader.
+    m_session.connectReader();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -817,18 +431,11 @@ void TForm1::disconnectionAlarm()
 
 void TForm1::SpeedButton4Click()
 {
-    if (hooks.beforeExit)
-        hooks.beforeExit();
+    emit aboutToSaveSettings();
     QString error;
     const bool saved = SaveSettings(settings, &error);
-    if (ReadingActive) {
-        ClosingRequested = true;
-        stopReading();
-    }
-    if (hooks.trayRemove)
-        hooks.trayRemove();
-    if (hooks.closeQueryWindow)
-        hooks.closeQueryWindow();
+    m_session.stopForExit();
+    emit exiting();
     // A refused save is told before the program ends: stopping the exit for it would leave an
     // operator with a read-only settings file no way out but killing the program.
     if (!saved)
@@ -836,14 +443,6 @@ void TForm1::SpeedButton4Click()
     m_exiting = true;
     close();
     QCoreApplication::quit();
-}
-
-void TForm1::FormDestroy()
-{
-    if (ReadingActive && m_command.device()) {
-        m_command.device()->closePort(ReaderPort);
-        ReadingActive = false;
-    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -932,12 +531,6 @@ void TForm1::showReadTime(const QString& text)
     findChild<QLabel*>(QStringLiteral("Label12"))->setText(text);
 }
 
-void TForm1::alert()
-{
-    if (hooks.playAlert)
-        hooks.playAlert(settings.BEEP);
-}
-
 void TForm1::setResidentViewVisible(bool resident)
 {
     for (QWidget* w : m_residentView)
@@ -1008,12 +601,6 @@ void TForm1::updateCard(const ShownCard& card)
     m_card = card;
 }
 
-void TForm1::fillTargets(bool foreignerCard)
-{
-    if (hooks.fillTargets)
-        hooks.fillTargets(foreignerCard);
-}
-
 bool TForm1::showPhoto(const QString& bmpFile, bool foreignerCard)
 {
     QImage image(bmpFile);
@@ -1033,13 +620,24 @@ bool TForm1::showPhoto(const QString& bmpFile, bool foreignerCard)
     return true;
 }
 
-void TForm1::photoShown()
+void TForm1::setReaderButtonsEnabled(bool enabled)
 {
-    if (hooks.armAfterPhoto)
-        hooks.armAfterPhoto();
+    for (const char* name : {"SpeedButton10", "SpeedButton3", "SpeedButton7"})
+        findChild<QPushButton*>(QLatin1String(name))->setEnabled(enabled);
 }
 
-void TForm1::stopPolling()
+void TForm1::showConnection(Connection state)
 {
-    m_timer->stop();
+    static const char* const captions[] = {"停止读卡", "开始读卡", "建立连接"};
+    findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->setText(QString::fromUtf8(captions[int(state)]));
+}
+
+void TForm1::markEndDate(bool expired)
+{
+    setColour(findChild<QLineEdit*>(QStringLiteral("esEnd")), QPalette::Base, expired ? QColor(Qt::red) : QColor(Qt::white));
+}
+
+void TForm1::closeWindow()
+{
+    close();
 }
