@@ -21,8 +21,8 @@ class ReaderDevice;
 class CounterSession : public QObject, private CardView {
     Q_OBJECT
 public:
-    CounterSession(ReaderDevice* reader, PhotoDecoder* decoder, const FillComponent& settings,
-                   CounterDisplay& display, QObject* parent = nullptr);
+    CounterSession(ReaderDevice* reader, PhotoDecoder* decoder, const FillComponent& settings, CounterDisplay& display,
+                   QObject* parent = nullptr);
     ~CounterSession() override;
 
     /// The rooms around the session; null (the default) reaches none of them.
@@ -40,8 +40,8 @@ public:
     void stopForExit();
 
     // Switches read at start and changed by the setup dialog.
-    bool saveRawData = true;  // bSaveSrv
-    bool autoPrint = false;   // bAutoPrint
+    bool saveRawData = true; // bSaveSrv
+    bool autoPrint = false;  // bAutoPrint
 
     bool readingActive() const { return m_readingActive; }
     qint32 readerPort() const { return m_readerPort; }

@@ -25,8 +25,9 @@ QString ProgramCounterRooms::pendingStatus(StoreOutcome::Fault fault)
 bool ProgramCounterRooms::storeCheck(const CardRecordInput& record, QString* error)
 {
     if (!m_rooms.store.isOpen())
-        return true;  // the database failed to open at start; that was shown then
-    const StoreOutcome outcome = m_rooms.pending ? m_rooms.pending->store(record) : m_rooms.store.StoreCardRecord(record);
+        return true; // the database failed to open at start; that was shown then
+    const StoreOutcome outcome =
+        m_rooms.pending ? m_rooms.pending->store(record) : m_rooms.store.StoreCardRecord(record);
     m_rooms.lastCheckTime = outcome.checkStored ? outcome.checkTime : QString();
     bool ok = outcome.ok;
     if (outcome.fault != StoreOutcome::Fault::None) {
@@ -45,8 +46,8 @@ bool ProgramCounterRooms::storeCheck(const CardRecordInput& record, QString* err
 QPair<int, int> ProgramCounterRooms::compareFingers(const QString& cardNumber, const unsigned char* fingerprints)
 {
     const FingerprintCheckResult result =
-            RunFingerprintCheck({m_rooms.scanner.get(), cardNumber, fingerprints, m_form.settings.nFPLevel, &m_form,
-                                 [this](const QString& text) { m_form.setStatus(text); }});
+        RunFingerprintCheck({m_rooms.scanner.get(), cardNumber, fingerprints, m_form.settings.nFPLevel, &m_form,
+                             [this](const QString& text) { m_form.setStatus(text); }});
     return {result.fp1, result.fp2};
 }
 
@@ -99,7 +100,7 @@ int ProgramCounterRooms::chineseCountryName(const char* code, char* name)
 QByteArray ProgramCounterRooms::regionText(const QByteArray& cardNumber)
 {
     return CardNumber::RegionAndCheckText(cardNumber, m_rooms.store.isOpen() ? m_rooms.store.regionLookup()
-                                                                              : CardNumber::RegionLookup());
+                                                                             : CardNumber::RegionLookup());
 }
 
 QString ProgramCounterRooms::fingerprintSummary(const unsigned char* fingerprints)

@@ -99,12 +99,6 @@ private:
     QString m_statusBase;    // the last status text set, without the notice
     QString m_statusNotice;
     void buildControls();
-    template <class Control>
-    Control* place(const char* name, int left, int top, int width, int height);
-    QLabel* label(const char* name, const QString& text, int left, int top, int width, int height);
-    QLineEdit* edit(const char* name, int left, int top, int width, int height);
-    QPlainTextEdit* memo(const char* name, int left, int top, int width, int height);
-    QPushButton* button(const char* name, const QString& text, int left);
     void setResidentViewVisible(bool resident);
     void setShownText(const char* objectName, const QString& text);
     void setPhoto(QLabel* place, const QPixmap& pixmap);

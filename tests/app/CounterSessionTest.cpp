@@ -1,9 +1,9 @@
 // The counter session alone: a scripted reader, a recording display and recording rooms, no
 // widgets. What the session asks of the rooms, and how a follow-up ends, whatever order the
 // rooms were wired in.
+#include "CounterSession.h"
 #include "CardBlocks.h"
 #include "Clock.h"
-#include "CounterSession.h"
 #include "FakeDialogs.h"
 #include "Gbk.h"
 #include "ProgramFolder.h"
@@ -37,7 +37,7 @@ public:
     bool endMarked = false;
     int closes = 0;
 };
-}  // namespace
+} // namespace
 
 class CounterSessionTest : public QObject {
     Q_OBJECT
@@ -115,7 +115,7 @@ void CounterSessionTest::connect()
 
 void CounterSessionTest::discovery_data()
 {
-    QTest::addColumn<int>("openingPort");  // the one port that opens; 0: none
+    QTest::addColumn<int>("openingPort"); // the one port that opens; 0: none
     QTest::addColumn<SerialPorts::Map>("serialMap");
     QTest::addColumn<int>("serialMapReads");
     QTest::addColumn<QString>("statusText");
@@ -160,16 +160,22 @@ void CounterSessionTest::followUpEnds_data()
     QTest::addColumn<QString>("begin");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("storeRefusal");
-    QTest::addColumn<QString>("message");  // the error box; empty: none, reading goes on
+    QTest::addColumn<QString>("message"); // the error box; empty: none, reading goes on
     QTest::addColumn<bool>("expired");
-    QTest::newRow("valid") << "20150520" << "20350520" << QString() << QString() << false;
-    QTest::newRow("expired") << "20050520" << "20150520" << QString() << QString() << true;
-    QTest::newRow("long term") << "20150520" << "长期" << QString() << QString() << false;
-    QTest::newRow("begin no date") << "2015AB20" << "20350520" << QString()
-                                   << QStringLiteral("有效期起“2015-AB-20”不是有效的日期！") << false;
-    QTest::newRow("end no date") << "20150520" << "2035XY20" << QString()
-                                 << QStringLiteral("有效期止“2035-XY-20”不是有效的日期！") << false;
-    QTest::newRow("store refused") << "20150520" << "20350520" << QStringLiteral("disk I/O error")
+    QTest::newRow("valid") << "20150520"
+                           << "20350520" << QString() << QString() << false;
+    QTest::newRow("expired") << "20050520"
+                             << "20150520" << QString() << QString() << true;
+    QTest::newRow("long term") << "20150520"
+                               << "长期" << QString() << QString() << false;
+    QTest::newRow("begin no date") << "2015AB20"
+                                   << "20350520" << QString() << QStringLiteral("有效期起“2015-AB-20”不是有效的日期！")
+                                   << false;
+    QTest::newRow("end no date") << "20150520"
+                                 << "2035XY20" << QString() << QStringLiteral("有效期止“2035-XY-20”不是有效的日期！")
+                                 << false;
+    QTest::newRow("store refused") << "20150520"
+                                   << "20350520" << QStringLiteral("disk I/O error")
                                    << QStringLiteral("身份证记录保存失败：disk I/O error") << false;
 }
 
@@ -194,7 +200,7 @@ void CounterSessionTest::followUpEnds()
     QCOMPARE(m_session->readingActive(), !failed);
     QCOMPARE(m_session->timer()->isActive(), !failed);
     QCOMPARE(m_display.endMarked, expired);
-    QCOMPARE(int(m_rooms.alerts.size()), expired ? 2 : 1);  // the read's own, and the expiry's
+    QCOMPARE(int(m_rooms.alerts.size()), expired ? 2 : 1); // the read's own, and the expiry's
     if (failed)
         QVERIFY(m_display.statusText().contains(QStringLiteral("读卡已停止")));
     // A date that is no date stops before the store.

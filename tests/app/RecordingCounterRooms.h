@@ -29,12 +29,15 @@ public:
         return serialMap;
     }
     int chineseCountryName(const char* code, char* name) override { return GetChineseSName(code, name); }
-    QByteArray regionText(const QByteArray& cardNumber) override { return regionOf ? cardNumber + "-region" : QByteArray(); }
+    QByteArray regionText(const QByteArray& cardNumber) override
+    {
+        return regionOf ? cardNumber + "-region" : QByteArray();
+    }
     QString fingerprintSummary(const unsigned char* fingerprints) override { return QString::number(fingerprints[6]); }
     QString scannerVersion() override { return version; }
 
     // Answers
-    QString storeRefusal;  // empty: the store takes the check
+    QString storeRefusal; // empty: the store takes the check
     QPair<int, int> fingerResults{-1, -1};
     SerialPorts::Map serialMap;
     bool regionOf = false;

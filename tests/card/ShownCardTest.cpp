@@ -1,11 +1,11 @@
 // The card as shown and what the store, the fill and the card service take from it: every one of
 // them sends exactly the shown texts, for both kinds of card. No widgets.
+#include "ShownCard.h"
 #include "CardBlocks.h"
 #include "CardRecordOf.h"
 #include "CardSnapshotOf.h"
 #include "FillSourcesOf.h"
 #include "Gbk.h"
-#include "ShownCard.h"
 
 #include <QtTest>
 
@@ -42,7 +42,7 @@ ShownCard foreignerCard()
     };
     return ShownCard::ofForeigner(info, ForeignerCard::DisplayTexts(info, canada));
 }
-}  // namespace
+} // namespace
 
 class ShownCardTest : public QObject {
     Q_OBJECT
@@ -67,22 +67,21 @@ void ShownCardTest::decodedCardShown_data()
     QTest::newRow("resident birth") << r.birth << QStringLiteral("1990年03月07日");
     QTest::newRow("resident birth date") << text(r.birthDate) << QStringLiteral("1990-03-07");
     QTest::newRow("resident region") << r.region << QStringLiteral("北京市东城区");
-    QTest::newRow("resident has no foreigner's view") << r.chineseName + r.nationality + r.foreignerNumber
-                                                      << QString();
+    QTest::newRow("resident has no foreigner's view") << r.chineseName + r.nationality + r.foreignerNumber << QString();
     const ShownCard f = foreignerCard();
     QTest::newRow("foreigner kind") << QString::number(int(f.kind)) << QString::number(int(ShownCard::Kind::Foreigner));
     QTest::newRow("foreigner name in both views") << f.name + u'|' + f.chineseName << QStringLiteral("史密斯|史密斯");
     QTest::newRow("foreigner sex in both views") << f.sex + u'|' + f.foreignerSex << QStringLiteral("女/F|女/F");
-    QTest::newRow("foreigner number in both views") << f.number + u'|' + f.foreignerNumber
-                                                    << QStringLiteral("CAN110090030101|CAN110090030101");
+    QTest::newRow("foreigner number in both views")
+        << f.number + u'|' + f.foreignerNumber << QStringLiteral("CAN110090030101|CAN110090030101");
     QTest::newRow("foreigner birth") << f.foreignerBirth << QStringLiteral("1980.01.15");
     QTest::newRow("foreigner birth date") << text(f.birthDate) << QStringLiteral("1980-01-15");
     QTest::newRow("foreigner validity") << f.begin + u'|' + f.end + u'|' + f.validity
                                         << QStringLiteral("2015-05-25|长期|2015.05.25-长期");
     QTest::newRow("foreigner nationality") << f.nationality << QStringLiteral("加拿大/CAN");
-    QTest::newRow("foreigner issuer in both views") << f.issuer + u'|' + f.foreignerIssuer
-                                                    << text(ForeignerCard::IssuerText()) + u'|' +
-                                                           text(ForeignerCard::IssuerText());
+    QTest::newRow("foreigner issuer in both views")
+        << f.issuer + u'|' + f.foreignerIssuer
+        << text(ForeignerCard::IssuerText()) + u'|' + text(ForeignerCard::IssuerText());
     QTest::newRow("foreigner has no region") << f.region + f.address + f.nation << QString();
 }
 
@@ -114,7 +113,8 @@ void ShownCardTest::consumersTakeTheShownTexts_data()
         {"resident stored address", text(rr.address), r.address},
         {"resident stored newest address", text(rr.newAddress), r.newAddress},
         {"resident stored issuer", text(rr.issueOrgan), r.issuer},
-        {"resident stored validity", text(rr.availabilityBegin) + u'|' + text(rr.availabilityEnd), r.begin + u'|' + r.end},
+        {"resident stored validity", text(rr.availabilityBegin) + u'|' + text(rr.availabilityEnd),
+         r.begin + u'|' + r.end},
         {"resident stores no foreigner's fields", text(rr.englishName + rr.nation), QString()},
         {"resident filled name", text(rf.esName), r.name},
         {"resident filled nation", text(rf.esFolk), r.nation},
@@ -144,7 +144,8 @@ void ShownCardTest::consumersTakeTheShownTexts_data()
         {"foreigner stored English name", text(fr.englishName), f.englishName},
         {"foreigner stored nationality", text(fr.nation), f.nationality},
         {"foreigner stored birth date", text(fr.birthDay), text(f.birthDate)},
-        {"foreigner stored validity", text(fr.availabilityBegin) + u'|' + text(fr.availabilityEnd), f.begin + u'|' + f.end},
+        {"foreigner stored validity", text(fr.availabilityBegin) + u'|' + text(fr.availabilityEnd),
+         f.begin + u'|' + f.end},
         {"foreigner stored issuer", text(fr.issueOrgan), f.foreignerIssuer},
         {"foreigner filled English name", text(ff.lblFenglishName), f.englishName},
         {"foreigner filled sex", text(ff.lblFSex), f.foreignerSex},
@@ -195,7 +196,7 @@ void ShownCardTest::clearing()
         QVERIFY(field.isEmpty());
     QVERIFY(card.birthDate.isEmpty());
     QCOMPARE(card.chineseName == before.chineseName && card.foreignerIssuer == before.foreignerIssuer &&
-                     card.nationality == before.nationality,
+                 card.nationality == before.nationality,
              foreignerViewKept);
     if (!foreignerViewKept) {
         ShownCard empty;
