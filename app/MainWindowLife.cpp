@@ -6,6 +6,7 @@
 #include "Gbk.h"
 #include "GeneralError.h"
 #include "ProgramFolder.h"
+#include "ProgramTitle.h"
 #include "TAboutBox.h"
 #include "TFComSet.h"
 #include "TFSetup.h"
@@ -29,7 +30,6 @@
 #include <QWindow>
 
 namespace {
-const QString TrayTip = QStringLiteral("Quellry第二代居民身份证验证软件");
 const QString AboutTitle = QStringLiteral("关于Quellry");
 const char* const CardFields[] = {"esName", "esSex",  "esFolk", "esBirth", "esAddr",
                                   "esID",   "esIssue", "esBegin", "esEnd",  "esNewAddr"};
@@ -97,18 +97,18 @@ MainWindowLife::MainWindowLife(TForm1& form) : QObject(&form), m_form(form)
     connect(static_cast<QPushButton*>(control("SpeedButton6")), &QPushButton::pressed, this,
             [this] { setTopmost(&m_form, false); });
 
-    form.hooks.trayStartup = [this] { trayStartup(); };
-    form.hooks.trayRemove = [this] { trayRemove(); };
-    form.hooks.settingsLoaded = [this] {
+    connect(&form, &TForm1::startingUp, this, &MainWindowLife::trayStartup);
+    connect(&form, &TForm1::exiting, this, &MainWindowLife::trayRemove);
+    connect(&form, &TForm1::settingsLoaded, this, [this] {
         HideLimit = m_form.settings.bAutoHide ? m_form.settings.nAutoHideTime : 0;
         ClearLimit = m_form.settings.bAutoClear ? m_form.settings.nAutoClearTime : 0;
-    };
-    form.hooks.armAfterPhoto = [this] { armAfterPhoto(); };
-    form.hooks.autoHideAndClearChecks = [this] { autoHideAndClearChecks(); };
-    form.hooks.beforeExit = [this] {
+    });
+    connect(&form.session(), &CounterSession::photoDisplayed, this, &MainWindowLife::armAfterPhoto);
+    connect(&form.session(), &CounterSession::tickStarted, this, &MainWindowLife::autoHideAndClearChecks);
+    connect(&form, &TForm1::aboutToSaveSettings, this, [this] {
         if (m_setup->isVisible())
             m_setup->takeOverTimesAtExit();
-    };
+    });
 }
 
 MainWindowLife::~MainWindowLife() = default;
@@ -129,7 +129,7 @@ void MainWindowLife::trayStartup()
         m_form.setWindowFlag(Qt::Tool, true);  // no taskbar button: the tray icon stands for it
     m_tray = new QSystemTrayIcon(m_form.windowIcon(), this);
     m_tray->setObjectName(QStringLiteral("TrayIcon"));
-    m_tray->setToolTip(TrayTip);
+    m_tray->setToolTip(ProgramTitle());
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Context)
             RunGuarded([this] { WM_TRAYNOTIFY(RightButtonDown); });
@@ -447,7 +447,9 @@ void MainWindowLife::clearDisplay()
 {
     // The resident fields and the photo; of a foreigner's view only the issuing authority.
     m_form.clearCard(false);
-    m_form.setShownText("lblFissueOrg", QString());
+    ShownCard card = m_form.shownCard();
+    card.foreignerIssuer.clear();
+    m_form.updateCard(card);
 }
 
 // ---------------------------------------------------------------------------------------------

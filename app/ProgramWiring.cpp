@@ -4,15 +4,19 @@
 #include "AutoPrint.h"
 #include "CardFaces.h"
 #include "CardNumber.h"
+#include "CardRecordOf.h"
 #include "CardService.h"
+#include "CardSnapshotOf.h"
 #include "Clock.h"
 #include "FingerTable.h"
 #include "DirectSettings.h"
+#include "FillSourcesOf.h"
 #include "FingerprintCheck.h"
 #include "Gbk.h"
 #include "GeneralError.h"
 #include "IdFprCapScanner.h"
 #include "MainWindowLife.h"
+#include "ProgramCounterRooms.h"
 #include "Nationality.h"
 #include "ProgramFolder.h"
 #include "QueryWindow.h"
@@ -34,40 +38,6 @@
 #include <memory>
 
 namespace {
-CardRecordInput recordOf(TForm1& form)
-{
-    auto shown = [&form](const char* name) { return Gbk::fromUnicode(form.shownText(name)); };
-    CardRecordInput in;
-    in.idCardNum = shown("esID");
-    in.name = shown("esName");
-    in.sex = shown("esSex");
-    in.folk = shown("esFolk");
-    in.birthDay = form.readCycle().strInfo.birth;
-    in.address = shown("esAddr");
-    in.newAddress = shown("esNewAddr");
-    in.issueOrgan = shown("esIssue");
-    in.availabilityBegin = shown("esBegin");
-    in.availabilityEnd = shown("esEnd");
-    if (form.readCycle().lastWasForeigner()) {
-        in.englishName = shown("lblFenglishName");
-        in.nation = shown("lblFNational");
-    }
-    in.samPart1 = form.SamPart1;
-    in.samPart2 = form.SamPart2;
-    in.fp1 = form.Fp1;
-    in.fp2 = form.Fp2;
-    in.photoFile = form.readCycle().workFile(QStringLiteral(".jpg"));
-    in.maxRecord = form.settings.MaxRecord;
-    return in;
-}
-
-QString pendingStatus(StoreOutcome::Fault fault)
-{
-    if (fault == StoreOutcome::Fault::DiskFull)
-        return QStringLiteral("磁盘已满（%1），记录待保存").arg(QDir::toNativeSeparators(ProgramFolder::path()));
-    return QStringLiteral("数据库忙，记录待保存");
-}
-
 // Checks the database could not take: kept beside it, stored by the retry as soon as it takes
 // them; the ones a previous run kept are tried at once.
 void wirePendingChecks(TForm1& form, ProgramRooms& rooms)
@@ -80,36 +50,11 @@ void wirePendingChecks(TForm1& form, ProgramRooms& rooms)
     rooms.pending->setErrorHandler([](const QString& text) { ShowGeneralError(text); });
     rooms.pending->setDrainedHandler([&form] {
         const QString shown = form.statusText();
-        if (shown == pendingStatus(StoreOutcome::Fault::Busy) || shown == pendingStatus(StoreOutcome::Fault::DiskFull))
+        if (shown == ProgramCounterRooms::pendingStatus(StoreOutcome::Fault::Busy) ||
+            shown == ProgramCounterRooms::pendingStatus(StoreOutcome::Fault::DiskFull))
             form.setStatus(QStringLiteral("待保存的记录已保存"));
     });
     rooms.pending->retry();
-}
-
-// The texts on display, as the fill sends them.
-FillSources fillSources(TForm1& form)
-{
-    auto shown = [&form](const char* name) { return Gbk::fromUnicode(form.shownText(name)); };
-    FillSources s;
-    s.esName = shown("esName");
-    s.esSex = shown("esSex");
-    s.esFolk = shown("esFolk");
-    s.esAddr = shown("esAddr");
-    s.esID = shown("esID");
-    s.esIssue = shown("esIssue");
-    s.esBegin = shown("esBegin");
-    s.esEnd = shown("esEnd");
-    s.esNewAddr = shown("esNewAddr");
-    s.esCardGL = shown("esCardGL");
-    s.esCardSN = shown("esCardSN");
-    s.esCardDN = shown("esCardDN");
-    s.lblFenglishName = shown("lblFenglishName");
-    s.lblFSex = shown("lblFSex");
-    s.lblFBirth = shown("lblFBirth");
-    s.lblFCardNo = shown("lblFCardNo");
-    s.lblFissueOrg = shown("lblFissueOrg");
-    s.strInfoBirth = form.readCycle().strInfo.birth;
-    return s;
 }
 
 // Target setting (设置目标 and the markers) and filling (目标填充 and after each read).
@@ -138,32 +83,18 @@ void wireTargetFill(TForm1& form, ProgramRooms& rooms)
     // A target application that did not answer is named on the status line. After a read the line
     // tells the read's outcome first; the failure follows once the follow-up (and the card's
     // storing) is done.
-    auto failure = [&rooms]() -> QString {
-        const QByteArray program = rooms.filler->unanswered();
-        return program.isEmpty() ? QString() : QStringLiteral("填充失败：") + Gbk::toUnicode(program);
-    };
-    auto pendingFailure = std::make_shared<QString>();
+    ProgramCounterRooms* counter = rooms.counter.get();
     auto* fill = form.findChild<QPushButton*>(QStringLiteral("SpeedButton7"));
-    QObject::connect(fill, &QPushButton::clicked, &form, [&form, &rooms, failure] {
-        const CardKind kind = form.readCycle().lastWasForeigner() ? CardKind::Foreigner : CardKind::Resident;
-        RunGuarded([&] { rooms.filler->SpeedButton7Click(kind, fillSources(form)); });
-        if (const QString text = failure(); !text.isEmpty())
+    QObject::connect(fill, &QPushButton::clicked, &form, [&form, &rooms, counter] {
+        const ShownCard& card = form.shownCard();
+        RunGuarded([&] { rooms.filler->SpeedButton7Click(FillKindOf(card), FillSourcesOf(card)); });
+        if (const QString text = counter->fillFailure(); !text.isEmpty())
             form.setStatus(text);
     });
-    // The read cycle decided already: AutoFill on, and a resident card not faulty.
-    form.hooks.fillTargets = [&form, &rooms, failure, pendingFailure](bool foreignerCard) {
-        rooms.filler->FillTargets(foreignerCard ? CardKind::Foreigner : CardKind::Resident, fillSources(form));
-        *pendingFailure = failure();
-    };
-    form.hooks.fillNewAddress = [&form, &rooms, failure, pendingFailure] {
-        rooms.filler->afterNewAddress(Gbk::fromUnicode(form.shownText("esNewAddr")));
-        if (const QString text = failure(); !text.isEmpty())
-            *pendingFailure = text;
-    };
-    QObject::connect(&form, &TForm1::followUpDone, &form, [&form, pendingFailure] {
-        if (!pendingFailure->isEmpty())
-            form.setStatus(*pendingFailure);
-        pendingFailure->clear();
+    QObject::connect(&form, &TForm1::followUpDone, &form, [&form, counter] {
+        if (!counter->pendingFillFailure.isEmpty())
+            form.setStatus(counter->pendingFillFailure);
+        counter->pendingFillFailure.clear();
     });
 }
 
@@ -191,13 +122,13 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         });
         return;
     }
-    service->setReaderStateSource([&form] { return CardService::ReaderState{form.ReadingActive, form.statusText()}; });
+    service->setReaderStateSource(
+            [&form] { return CardService::ReaderState{form.session().readingActive(), form.statusText()}; });
 
     // The photo goes out only when this read wrote the JPEG working file afresh: a failed
     // decoding leaves the previous holder's file behind.
     struct ReadState {
         QDateTime photoWritten;
-        CheckSnapshot check;
     };
     auto state = std::make_shared<ReadState>();
     auto photoStamp = [&form] { return QFileInfo(form.readCycle().workFile(QStringLiteral(".jpg"))).lastModified(); };
@@ -205,104 +136,46 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         service->clearCard();
         state->photoWritten = photoStamp();
     });
-    QObject::connect(&form, &TForm1::cardRead, service, [&form, service, state, photoStamp] {
-        auto shown = [&form](const char* name) { return form.shownText(name); };
-        CardSnapshot c;
-        c.foreigner = form.readCycle().lastWasForeigner();
-        c.name = shown(c.foreigner ? "lblFchineseName" : "esName");
-        c.sex = shown("esSex");
-        c.birth = shown(c.foreigner ? "lblFBirth" : "esBirth");
-        c.birthDate = Gbk::toUnicode(form.readCycle().strInfo.birth);
-        c.cardNumber = shown("esID");
-        c.issuer = shown("esIssue");
-        c.validFrom = shown("esBegin");
-        c.validTo = shown("esEnd");
-        if (c.foreigner) {
-            c.englishName = shown("lblFenglishName");
-            c.nationality = shown("lblFNational");
-            c.validity = shown("lblFValidyDate");
-        } else {
-            c.nation = shown("esFolk");
-            c.address = shown("esAddr");
-            c.newAddress = shown("esNewAddr");
-            c.region = shown("Label25");
-        }
-        if (form.hooks.fingerprintSummary)
-            c.fingerprints = form.hooks.fingerprintSummary(form.reader().fingerprints());
+    ProgramCounterRooms* counter = rooms.counter.get();
+    QObject::connect(&form, &TForm1::cardRead, service, [&form, service, state, photoStamp, counter] {
+        CardSnapshot c = CardSnapshotOf(form.shownCard());
+        c.fingerprints = counter->fingerprintSummary(form.reader().fingerprints());
         const QDateTime written = photoStamp();
         if (written.isValid() && written != state->photoWritten) {
             QFile photo(form.readCycle().workFile(QStringLiteral(".jpg")));
             if (photo.open(QIODevice::ReadOnly))
                 c.photoJpeg = photo.readAll();
         }
-        state->check = {};
+        counter->lastCheck = {};
         service->publishCard(c);
     });
-    // The check time is the one the store wrote into the check row.
-    auto store = form.hooks.storeCardRecord;
-    if (store) {
-        form.hooks.storeCardRecord = [store, state, &rooms](QString* error) {
-            const bool ok = store(error);
-            state->check.stored = ok && !rooms.lastCheckTime.isEmpty();
-            state->check.checkTime = ok ? rooms.lastCheckTime : QString();
-            return ok;
-        };
-    }
-    QObject::connect(&form, &TForm1::followUpDone, service, [&form, service, state] {
-        state->check.fp1 = form.Fp1;
-        state->check.fp2 = form.Fp2;
-        service->publishCheck(state->check);
+    QObject::connect(&form, &TForm1::followUpDone, service, [&form, service, counter] {
+        CheckSnapshot check = counter->lastCheck;
+        check.fp1 = form.session().fp1();
+        check.fp2 = form.session().fp2();
+        service->publishCheck(check);
     });
 }
 }  // namespace
 
 void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
 {
-    form.hooks.playAlert = [](int beep) { PlayAlert(beep); };
-    form.hooks.chineseCountryName = [](const char* code, char* name) { return GetChineseSName(code, name); };
-    form.hooks.regionText = [&rooms](const QByteArray& number) {
-        return CardNumber::RegionAndCheckText(number, rooms.store.isOpen() ? rooms.store.regionLookup()
-                                                                           : CardNumber::RegionLookup());
-    };
-    form.hooks.ensureSchema = [&form, &rooms](QString* error) {
+    rooms.counter = std::make_unique<ProgramCounterRooms>(form, rooms);
+    form.session().setRooms(rooms.counter.get());
+    form.setStoreOpener([&form, &rooms](QString* error) {
         if (!rooms.store.open(error))
             return false;
         rooms.store.EnsureSchema();
         wirePendingChecks(form, rooms);
         return true;
-    };
+    });
     rooms.store.setRecordLimitHandler([&form](const RecordLimitWarning& warning) {
         Dialogs::current().messageBox(warning.message, QString::fromUtf8(CardStore::RecordLimitCaption),
                                       Dialogs::Icon::Warning);
         form.setStatus(warning.status);
     });
-    form.hooks.storeCardRecord = [&form, &rooms](QString* error) {
-        if (!rooms.store.isOpen())
-            return true;  // the database failed to open at start; that was shown then
-        const StoreOutcome outcome =
-            rooms.pending ? rooms.pending->store(recordOf(form)) : rooms.store.StoreCardRecord(recordOf(form));
-        rooms.lastCheckTime = outcome.checkStored ? outcome.checkTime : QString();
-        if (outcome.fault != StoreOutcome::Fault::None) {
-            // Kept for later: reading goes on, and the status line says the check is not stored yet.
-            form.setStatus(pendingStatus(outcome.fault));
-            return true;
-        }
-        if (error)
-            *error = outcome.error;
-        return outcome.ok;
-    };
-
     // Fingerprint verification. Swallowed: without the scanner library there is simply no comparison.
     rooms.scanner = IdFprCapScanner::load();
-    form.hooks.scannerVersion = [&rooms] { return GetScannerVersion(rooms.scanner.get()); };
-    form.hooks.fingerprintSummary = [](const unsigned char* fingerprints) { return FingerprintSummary(fingerprints); };
-    form.hooks.fingerprintCheck = [&form, &rooms] {
-        const FingerprintCheckResult result =
-            RunFingerprintCheck({rooms.scanner.get(), form.shownText("esID"), form.reader().fingerprints(),
-                                 form.settings.nFPLevel, &form, [&form](const QString& text) { form.setStatus(text); }});
-        form.Fp1 = result.fp1;
-        form.Fp2 = result.fp2;
-    };
 
     wireTargetFill(form, rooms);
     wireCardService(form, rooms);
@@ -334,7 +207,7 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
     // The right half: report toolbar and preview over the same data sets.
     ReportHost host;
     host.isActiveWindow = [query] { return query->isActiveWindow(); };
-    host.autoPrinting = [&form] { return form.AutoPrinting; };
+    host.autoPrinting = [&form] { return form.session().autoPrinting(); };
     host.photoExportRunning = [query] { return query->PhotoExportRunning(); };
     host.shownCardNumber = [query] {
         const auto* number = query->findChild<QLabel*>(QStringLiteral("sIDNumber"));
@@ -370,37 +243,35 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
         query->setWindowState(query->windowState() | Qt::WindowMaximized);
         query->exec();
     });
-    form.hooks.closeQueryWindow = [query] {
+    QObject::connect(&form, &TForm1::exiting, query, [query] {
         if (query->isVisible())
             query->reject();
-    };
+    });
 
     // The automatic print, posted by the follow-up after a stored read.
-    form.hooks.autoPrint = [&form, query, reports] {
+    rooms.counter->print = [&form, query, reports] {
         auto setAutoPrinting = [&form, query](bool on) {
-            form.AutoPrinting = on;
+            form.session().setAutoPrinting(on);
             query->setAutoPrinting(on);
         };
-        setAutoPrinting(form.AutoPrinting);
+        setAutoPrinting(form.session().autoPrinting());
         AutoPrint::Steps steps;
-        steps.lastCardForeigner = [&form] { return form.readCycle().lastWasForeigner(); };
+        steps.lastCardForeigner = [&form] { return form.shownCard().foreigner(); };
         steps.setStatusText = [&form](const QString& text) { form.setStatus(text); };
-        steps.cardNumber = [&form] { return form.shownText("esID"); };
-        steps.moveToHolder = [query](const QString& cardNumber) {
-            auto openIfClosed = [](QueryDataSet* set) {
-                QString error;
-                if (!set->isOpen() && !set->open(&error))
-                    throw std::runtime_error(error.toStdString());
-            };
-            openIfClosed(query->IDSet());
-            openIfClosed(query->TimeSet());
+        steps.cardNumber = [&form] { return form.shownCard().number; };
+        steps.moveToHolder = [query](const QString& cardNumber, QString* error) {
+            auto openIfClosed = [error](QueryDataSet* set) { return set->isOpen() || set->open(error); };
+            if (!openIfClosed(query->IDSet()) || !openIfClosed(query->TimeSet()))
+                return false;
             if (query->IDSet()->locate(QStringLiteral("IDCardNum"), cardNumber))
                 return true;
             // Rows held since the window last showed do not have the card just stored: read again.
             query->IDSet()->close();
-            openIfClosed(query->IDSet());
+            if (!openIfClosed(query->IDSet()))
+                return false;
             return query->IDSet()->locate(QStringLiteral("IDCardNum"), cardNumber);
         };
+        steps.showError = [](const QString& text) { ShowGeneralError(text); };
         steps.setAutoPrinting = setAutoPrinting;
         AutoPrint::handle(*reports, AutoPrint::WParam, steps);
     };

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class ProgramCounterRooms;
 class QueryWindow;
 class ReportPane;
 class TForm1;
@@ -19,6 +20,7 @@ struct ProgramRooms {
     ~ProgramRooms();
 
     CardStore store;
+    std::unique_ptr<ProgramCounterRooms> counter;  // the counter session's way to every room here
     std::unique_ptr<FingerprintScanner> scanner;  // null when the program folder has no scanner library
     QString lastCheckTime;  // of the check row the last store wrote; empty when it wrote none
     std::unique_ptr<PendingChecks> pending;  // checks the database could not take yet; made with the store

@@ -1,6 +1,7 @@
 #include "TAboutBox.h"
 
 #include "Artwork.h"
+#include "ProgramTitle.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,13 +24,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
         const char* name;
         const char* text;
         int left, top, width;
-    } lines[] = {{"ProductName", "Quellry第二代居民身份证验证软件", 80, 16, 300},
+    } lines[] = {{"ProductName", nullptr, 80, 16, 300},  // the program's title
                  {"Version", "版    本  2005", 80, 40, 300},
                  {"Build", "Build    1.3.24.0 ", 80, 60, 300},
                  {"Copyright", "奎睿信息技术有限公司", 80, 80, 300},
                  {"Comments", "Quellry Information Technology Co., Ltd.", 80, 98, 300}};
     for (const auto& l : lines) {
-        auto* label = new QLabel(QString::fromUtf8(l.text), this);
+        auto* label = new QLabel(l.text ? QString::fromUtf8(l.text) : ProgramTitle(), this);
         label->setObjectName(QLatin1String(l.name));
         label->setGeometry(l.left, l.top, l.width, 18);
     }

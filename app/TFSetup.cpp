@@ -239,7 +239,7 @@ void TFSetup::FormShow()
         m_autoClear->setChecked(true);
     }
     // Only a serial reader has a rate to change.
-    m_baudButton->setVisible(m_form.ReaderPort >= 1 && m_form.ReaderPort <= 16);
+    m_baudButton->setVisible(m_form.session().readerPort() >= 1 && m_form.session().readerPort() <= 16);
     m_maxRecord->setText(QString::number(s.MaxRecord));
 }
 
@@ -301,13 +301,13 @@ void TFSetup::IfContinueReadClick()
 void TFSetup::IfAutoPrintClick()
 {
     writeNow(DirectSettings::setAutoPrint, m_autoPrint->isChecked());
-    m_form.bAutoPrint = m_autoPrint->isChecked();
+    m_form.session().autoPrint = m_autoPrint->isChecked();
 }
 
 void TFSetup::CheckBox1Click()
 {
     writeNow(DirectSettings::setSaveSrv, m_saveSrv->isChecked());
-    m_form.bSaveSrv = m_saveSrv->isChecked();
+    m_form.session().saveRawData = m_saveSrv->isChecked();
 }
 
 void TFSetup::ServiceCheckBoxClick()
@@ -367,14 +367,14 @@ void TFSetup::MaxRecordExit()
 
 void TFSetup::SpeedButton8Click()
 {
-    if (!m_form.ReadingActive) {
+    if (!m_form.session().readingActive()) {
         showMessage(QStringLiteral("请先连接验证机具机具"), Notice, Dialogs::Icon::Warning);
         return;
     }
     m_form.timer()->stop();
     Pause::current().pause(300);
     ReaderDevice* device = m_form.reader().device();
-    const qint32 port = m_form.ReaderPort;
+    const qint32 port = m_form.session().readerPort();
     uint32_t current = 0;
     const int got = device ? device->getComBaud(port, &current) : 1;
     bool changed = false;

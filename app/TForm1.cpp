@@ -1,19 +1,17 @@
 #include "TForm1.h"
 
 #include "Artwork.h"
-#include "CardText.h"
-#include "Clock.h"
-#include "ForeignerCard.h"
+#include "MainWindowControls.h"
 #include "GeneralError.h"
 #include "Gbk.h"
 #include "DirectSettings.h"
 #include "IniFile.h"
 #include "PhotoBackdrop.h"
+#include "ProgramTitle.h"
 #include "ReaderDevice.h"
 #include "SettingsFile.h"
 #include "TargetMarker.h"
 #include "ui/Dialogs.h"
-#include "ui/Pause.h"
 #include "ui/TextFit.h"
 
 #include <QApplication>
@@ -31,41 +29,12 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <algorithm>
-#include <stdexcept>
 
 namespace {
-const QString AppTitle = QStringLiteral("Quellry第二代居民身份证验证软件");
-const QStringList SongTi{QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")};
-const QStringList Hei{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimHei")};
-const QStringList Caiyun{QStringLiteral("华文彩云"), QStringLiteral("STCaiyun"), QStringLiteral("Noto Serif CJK SC")};
-const QStringList OcrB{QStringLiteral("OCR B"), QStringLiteral("OCR-B"), QStringLiteral("Noto Sans Mono")};
-// Flat buttons that sit on the desk like keys.
-const QString ButtonStyle = QStringLiteral(
-
-        "QPushButton[flat=\"true\"] { border: 1px solid rgba(20,60,80,110); border-radius: 4px;"
-        " background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fbfcfb, stop:1 #dfe7e5); color: #113344; }"
-        "QPushButton[flat=\"true\"]:hover { background: #ffffff; border-color: #1f5f8b; }"
-        "QPushButton[flat=\"true\"]:pressed { background: #cfdcd9; }"
-        "QPushButton[flat=\"true\"]:disabled { color: #8a9898; border-color: rgba(20,60,80,50); }"
-        "");
-const QColor Teal(0x00, 0x80, 0x80);
-const QColor Navy(0x00, 0x00, 0x80);
-const QColor Ink(0x1a, 0x1a, 0x1a);
-
 int pixelsPerInch()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? qRound(screen->logicalDotsPerInch()) : 96;
-}
-
-QFont makeFont(const QStringList& families, int pixels, bool bold = false)
-{
-    QFont f;
-    f.setFamilies(families);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
 }
 
 void setColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
@@ -79,313 +48,29 @@ QString gbk(const QByteArray& bytes)
 {
     return Gbk::toUnicode(bytes);
 }
-
-// The date the window shows, read back as the program's date form; a text that is no date is
-// a failure of the tick, reported with the field and the text itself.
-QDate dateOfField(const QString& field, const QString& text)
-{
-    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        throw std::runtime_error(QStringLiteral("%1“%2”不是有效的日期！").arg(field, text).toStdString());
-    return d;
-}
-
-quint32 littleEndian32(const unsigned char* p)
-{
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
 }  // namespace
 
 TForm1::TForm1(ReaderDevice* reader, PhotoDecoder* decoder, QWidget* parent)
-    : QWidget(parent), m_scale(pixelsPerInch()), m_command(reader), m_cycle(m_command, *this)
+    : QWidget(parent), m_scale(pixelsPerInch()), m_session(reader, decoder, settings, *this)
 {
     setObjectName(QStringLiteral("TForm1"));
-    m_cycle.setPhotoDecoder(decoder);
     buildControls();
+    connect(&m_session, &CounterSession::cardRead, this, &TForm1::cardRead);
+    connect(&m_session, &CounterSession::followUpDone, this, &TForm1::followUpDone);
 }
 
-TForm1::~TForm1()
-{
-    FormDestroy();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Controls
-
-template <class Control>
-Control* TForm1::place(const char* name, int left, int top, int width, int height)
-{
-    auto* c = new Control(this);
-    c->setObjectName(QLatin1String(name));
-    c->setGeometry(m_scale.rect(left, top, width, height));
-    return c;
-}
-
-QLabel* TForm1::label(const char* name, const QString& text, int left, int top, int width, int height)
-{
-    auto* l = place<QLabel>(name, left, top, width, height);
-    l->setText(text);
-    return l;
-}
-
-QLineEdit* TForm1::edit(const char* name, int left, int top, int width, int height)
-{
-    auto* e = place<QLineEdit>(name, left, top, width, height);
-    e->setReadOnly(true);
-    e->setFrame(false);
-    e->setFont(makeFont(SongTi, m_scale(16)));
-    // Flat on the card: the card picture shows through.
-    setColour(e, QPalette::Base, Qt::transparent);
-    setColour(e, QPalette::Text, Ink);
-    return e;
-}
-
-QPlainTextEdit* TForm1::memo(const char* name, int left, int top, int width, int height)
-{
-    auto* m = place<QPlainTextEdit>(name, left, top, width, height);
-    m->setReadOnly(true);
-    m->setFrameShape(QFrame::NoFrame);
-    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m->setFont(makeFont(SongTi, m_scale(16)));
-    m->document()->setDocumentMargin(1);
-    setColour(m, QPalette::Base, Qt::transparent);
-    setColour(m, QPalette::Text, Ink);
-    m->viewport()->setAutoFillBackground(false);
-    return m;
-}
-
-QPushButton* TForm1::button(const char* name, const QString& text, int left)
-{
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(m_scale.rect(left, 522, 74, 30));
-    b->setFlat(true);
-    b->setFont(makeFont(Hei, m_scale(13)));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(ButtonStyle);
-    return b;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::buildControls()
 {
-    setWindowTitle(AppTitle);
-    setWindowIcon(QIcon(QPixmap::fromImage(Artwork::programIcon(32))));
-    setFixedSize(m_scale(752), m_scale(584));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFont(makeFont(SongTi, m_scale(12)));
-
-    auto* image3 = label("Image3", QString(), 0, 0, 752, 584);
-    image3->setPixmap(QPixmap::fromImage(Artwork::background()));
-    image3->setScaledContents(true);
-
-    auto* image4 = label("Image4", QString(), 48, 8, 153, 166);
-    image4->setPixmap(QPixmap::fromImage(Artwork::logo()));
-    image4->setAlignment(Qt::AlignCenter);
-
-    auto* title1 = label("Label15", QStringLiteral("中华人民共和国"), 320, 24, 420, 60);
-    title1->setFont(makeFont(Hei, m_scale(48), true));
-    auto* title2 = label("Label16", QStringLiteral("第二代居民身份证"), 232, 88, 520, 72);
-    title2->setFont(makeFont(Hei, m_scale(64), true));
-    // One character a line, as the word wrap of a narrow label gives it.
-    auto* title3 = label("Label17", QStringLiteral("<p style=\"line-height:80%\">验<br>证<br>系<br>统</p>"),
-                         100, 193, 60, 240);
-    title3->setTextFormat(Qt::RichText);
-    title3->setFont(makeFont(Caiyun, m_scale(48)));
-    title3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    for (QLabel* t : {title1, title2, title3}) {
-        setColour(t, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    }
-
-    auto* card = label("Image2", QString(), 289, 160, 415, 259);
-    card->setPixmap(QPixmap::fromImage(Artwork::blankResidentCard()));
-    card->setScaledContents(true);
-
-    auto* photo = label("Image1", QString(), 576, 208, 102, 126);
-    photo->setScaledContents(true);
-
-    const struct {
-        const char* name;
-        const char* text;
-        int left, top;
-        int width;
-        int pixels;
-    } captions[] = {
-        {"Label1", "姓  名", 321, 194, 56, 15},    {"Label14", "性  别", 321, 226, 56, 15},
-        {"Label8", "民  族", 421, 226, 52, 15},    {"Label10", "出  生", 321, 258, 56, 15},
-        {"Label9", "住  址", 321, 292, 56, 15},    {"Label7", "公民身份号码", 321, 369, 120, 17},
-        {"Label3", "签发机关", 289, 426, 52, 13},  {"Label5", "有效期起", 576, 426, 55, 13},
-        {"Label2", "最新住址", 289, 447, 52, 13},  {"Label13", "有效期止", 576, 447, 55, 13},
-    };
-    for (const auto& c : captions) {
-        auto* l = label(c.name, QString::fromUtf8(c.text), c.left, c.top, c.width, c.pixels + 6);
-        l->setFont(makeFont(Hei, m_scale(c.pixels), true));
-        setColour(l, QPalette::WindowText, Teal);
-    }
-
-    auto* esName = edit("esName", 377, 188, 196, 24);
-    esName->setFont(makeFont(SongTi, m_scale(19), true));
-    edit("esSex", 377, 224, 40, 22);
-    edit("esFolk", 473, 224, 100, 22);
-    edit("esBirth", 378, 257, 195, 22);
-    memo("esAddr", 377, 289, 198, 70);
-    auto* esId = edit("esID", 441, 364, 250, 26);
-    esId->setFont(makeFont(OcrB, m_scale(20)));
-    for (const char* name : {"esIssue", "esBegin", "esEnd"}) {
-        const bool issue = qstrcmp(name, "esIssue") == 0;
-        auto* e = edit(name, issue ? 341 : 631, qstrcmp(name, "esEnd") == 0 ? 442 : 421, issue ? 230 : 100, 20);
-        e->setFont(makeFont(SongTi, m_scale(14)));
-        // Below the card: white boxes on the desk.
-        setColour(e, QPalette::Base, Qt::white);
-        e->setAutoFillBackground(true);
-    }
-    auto* newAddr = memo("esNewAddr", 341, 442, 230, 40);
-    newAddr->setFont(makeFont(SongTi, m_scale(14)));
-    {
-        setColour(newAddr, QPalette::Base, Qt::white);
-        newAddr->viewport()->setAutoFillBackground(true);
-    }
-
-    auto* regionCaption = label("Label26", QStringLiteral("初次编号户口所在地行政区："), 321, 390, 160, 18);
-    regionCaption->setFont(makeFont(Hei, m_scale(12), true));
-    {
-        setColour(regionCaption, QPalette::WindowText, Teal);
-    }
-    // Two lines of text, down to the card's lower edge (the boxes below it would cover more).
-    auto* region = label("Label25", QString(), 479, 390, 201, 30);
-    region->setWordWrap(true);
-    region->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    region->setFont(makeFont(SongTi, m_scale(12)));
-
-    auto* status = label("txtCard", QStringLiteral("请连接Quellry验证机具！"), 265, 491, 465, 16);
-    status->setAlignment(Qt::AlignCenter);
-    status->setAutoFillBackground(true);
-    setColour(status, QPalette::Window, QColor(0xff, 0xfb, 0xf0));  // cream
-    setColour(status, QPalette::WindowText, QColor(0x80, 0x20, 0x10));
-    status->setFont(makeFont(Hei, m_scale(12), true));
-
-    auto* b1 = button("SpeedButton1", QStringLiteral("开始读卡"), 265);
-    button("SpeedButton10", QStringLiteral("参数设置"), 343);
-    button("SpeedButton3", QStringLiteral("设置目标"), 421);
-    button("SpeedButton7", QStringLiteral("目标填充"), 499);
-    button("SpeedButton6", QStringLiteral("数据查询"), 577);
-    auto* b4 = button("SpeedButton4", QStringLiteral("退  出"), 655);
-    connect(b1, &QPushButton::clicked, this, [this] { RunGuarded([this] { SpeedButton1Click(); }); });
-    connect(b4, &QPushButton::clicked, this, [this] { RunGuarded([this] { SpeedButton4Click(); }); });
-    auto* b5 = new QPushButton(this);
-    b5->setObjectName(QStringLiteral("SpeedButton5"));
-    b5->setFlat(true);
-    b5->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-    b5->setGeometry(m_scale.rect(123, 46, 3, 3));
-
-    const struct {
-        const char* name;
-        const char* text;
-        int left, top, width;
-    } version[] = {{"Label23", "软件版本号：", 30, 436, 90}, {"Ver", "2017", 120, 436, 80},
-                   {"Label24", "Build：", 30, 456, 90},      {"Build", "1.3.24.0", 120, 456, 80}};
-    for (const auto& v : version) {
-        auto* l = label(v.name, QString::fromUtf8(v.text), v.left, v.top, v.width, 18);
-        l->setFont(makeFont(Hei, m_scale(12)));
-        if (qstrcmp(v.name, "Label23") == 0 || qstrcmp(v.name, "Label24") == 0)
-            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setColour(l, QPalette::WindowText, Navy);
-    }
-    auto* vendorPicture = label("Image5", QString(), 16, 518, 48, 48);
-    vendorPicture->setPixmap(QPixmap::fromImage(Artwork::vendorPicture()));
-    auto* vendorCn = label("Label18", QStringLiteral("奎睿信息技术有限公司"), 70, 522, 190, 20);
-    vendorCn->setFont(makeFont(Hei, m_scale(14), true));
-    auto* vendorEn = label("Label19", QStringLiteral("Quellry Information Technology Co., Ltd."), 70, 543, 190, 16);
-    vendorEn->setFont(makeFont(Hei, m_scale(9)));
-    for (QLabel* l : {vendorCn, vendorEn}) {
-        setColour(l, QPalette::WindowText, QColor(0x33, 0x44, 0x55));
-    }
-
-    // The foreigner's card view, hidden until such a card is read.
-    auto* image6 = label("Image6", QString(), 313, 192, 324, 204);
-    image6->setPixmap(QPixmap::fromImage(Artwork::blankForeignerCard()));
-    image6->setScaledContents(true);
-    const struct {
-        const char* name;
-        int left, top, width;
-    } fLabels[] = {{"lblFenglishName", 341, 208, 290}, {"lblFchineseName", 341, 225, 180},
-                   {"lblFSex", 341, 257, 60},           {"lblFBirth", 412, 257, 100},
-                   {"lblFNational", 341, 281, 180},     {"lblFValidyDate", 341, 307, 180},
-                   {"lblFissueOrg", 341, 334, 230},     {"lblFCardNo", 341, 360, 200}};
-    for (const auto& f : fLabels) {
-        // One line each: a second line of a long country name would run over the caption below it,
-        // so such a name is shown smaller instead.
-        auto* l = label(f.name, QString(), f.left, f.top, f.width, 16);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        const bool number = qstrcmp(f.name, "lblFCardNo") == 0;
-        l->setFont(number ? makeFont(OcrB, m_scale(14)) : makeFont(SongTi, m_scale(12), true));
-        m_foreignerLabels.append(l);
-    }
-    auto* fHead = label("ImgFhead", QString(), 524, 210, 102, 126);
-    fHead->setScaledContents(true);
-    for (QWidget* w : {static_cast<QWidget*>(image6), static_cast<QWidget*>(fHead)})
-        w->hide();
-    for (QLabel* l : m_foreignerLabels)
-        l->hide();
-    fHead->raise();
-    for (QLabel* l : m_foreignerLabels)
-        l->raise();
-
-    // Markers of target setting, hidden until targets are set.
-    const struct {
-        int left, top;
-    } markers[] = {{377, 188}, {377, 224}, {473, 224}, {377, 257}, {377, 289}, {441, 364}, {341, 423},
-                   {631, 423}, {631, 444}, {341, 444}, {232, 298}, {232, 322}, {232, 346}};
-    for (int i = 0; i < 13; ++i) {
-        auto* s = new TargetMarker(i + 1, this);
-        s->move(m_scale(markers[i].left), m_scale(markers[i].top));
-        m_markers.append(s);
-    }
-
-    // The card-number panel and the read time, hidden until the hidden button shows them.
-    label("Label4", QStringLiteral("SAM_DATE"), 16, 298, 70, 18)->hide();
-    edit("esCardGL", 90, 298, 140, 20)->hide();
-    label("Label6", QStringLiteral("SAM_ID"), 16, 322, 70, 18)->hide();
-    edit("esCardSN", 90, 322, 140, 20)->hide();
-    label("Label11", QStringLiteral("卡信息DN"), 16, 346, 70, 18)->hide();
-    edit("esCardDN", 90, 346, 140, 20)->hide();
-    label("Label12", QString(), 16, 370, 100, 18)->hide();
-
-    m_residentView = {card, findChild<QWidget*>(QStringLiteral("esName")), findChild<QWidget*>(QStringLiteral("esSex")),
-                      findChild<QWidget*>(QStringLiteral("esFolk")), findChild<QWidget*>(QStringLiteral("esBirth")),
-                      findChild<QWidget*>(QStringLiteral("esAddr")), findChild<QWidget*>(QStringLiteral("esID")),
-                      regionCaption, findChild<QWidget*>(QStringLiteral("Label3")),
-                      findChild<QWidget*>(QStringLiteral("Label5")), findChild<QWidget*>(QStringLiteral("Label2")),
-                      findChild<QWidget*>(QStringLiteral("Label13")), findChild<QWidget*>(QStringLiteral("esIssue")),
-                      findChild<QWidget*>(QStringLiteral("esBegin")), findChild<QWidget*>(QStringLiteral("esEnd")),
-                      newAddr, photo};
-    photo->raise();
-
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(100);
-    m_timer->setSingleShot(false);
-    connect(m_timer, &QTimer::timeout, this, &TForm1::Timer1Timer);
-
-    m_pop1 = new QMenu(this);
-    m_pop1->setObjectName(QStringLiteral("Pop1"));
-    const struct {
-        const char* name;
-        const char* text;
-    } items[] = {{"N2", "数据查询"}, {"N3", "简洁模式"}, {"N1", "关于"}, {"aaa1", "退出"}};
-    for (const auto& it : items) {
-        QAction* a = m_pop1->addAction(QString::fromUtf8(it.text));
-        a->setObjectName(QLatin1String(it.name));
-    }
-    connect(m_pop1->findChild<QAction*>(QStringLiteral("aaa1")), &QAction::triggered, b4, &QPushButton::click);
-
-    TextFit::fitShownText(title2, title2->text());  // whole inside the window with this machine's fonts
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    const MainWindowControls controls(*this, m_scale);
+    m_markers = controls.markers;
+    m_residentView = controls.residentView;
+    m_foreignerLabels = controls.foreignerLabels;
+    m_pop1 = controls.pop1;
+    connect(controls.startButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { m_session.toggleReading(); }); });
+    connect(controls.exitButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { SpeedButton4Click(); }); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -395,19 +80,11 @@ void TForm1::FormCreate()
 {
     // 1. The scale was taken when the controls were built.
     rareFontName = QByteArrayLiteral("\xcb\xce\xcc\xe5");  // 宋体
-    ClosingRequested = false;
-    m_command.setCardStillOn(false);
-    FollowUpPending = false;
     // 2. The program's own parsing and printing use yyyy-MM-dd and HH:mm:ss; the system's
     //    formats are left alone.
-    // 3.
-    WorkFileStem = Clock::current().now().toString(QStringLiteral("hhmmsszzz"));
-    m_cycle.setWorkFileStem(WorkFileStem);
-    ReadCycle::RemoveLeftoverWorkFiles();
-    // 4.
-    AutoPrinting = false;
+    // 3, 4. Working files named by now, nothing pending.
+    m_session.prepare();
     CardNumberPanelShown = false;
-    PromptAllowed = true;
     // 5.
     clearCard(true);
     for (const char* name : {"Image6", "ImgFhead"})
@@ -419,8 +96,8 @@ void TForm1::FormCreate()
     const QString bkPic = gbk(DirectSettings::bkPic(ini));
     const QString logoPic = gbk(DirectSettings::LogoPic(ini));
     rareFontName = DirectSettings::RarelyFont(ini);
-    bSaveSrv = DirectSettings::bSaveSrv(ini);
-    bAutoPrint = DirectSettings::bAutoPrint(ini);
+    m_session.saveRawData = DirectSettings::bSaveSrv(ini);
+    m_session.autoPrint = DirectSettings::bAutoPrint(ini);
     // 7.
     const QString rareFont = gbk(rareFontName);
     if (QFontDatabase::families().contains(rareFont)) {
@@ -445,363 +122,24 @@ void TForm1::FormCreate()
         }
     }
     // 9. Without its database the program does not start: the engine's error is the only message.
-    if (hooks.ensureSchema) {
+    if (m_openStore) {
         QString error;
-        if (!hooks.ensureSchema(&error)) {
+        if (!m_openStore(&error)) {
             ShowGeneralError(error);
             m_startFailed = true;
             return;
         }
     }
     // 10.
-    if (hooks.trayStartup)
-        hooks.trayStartup();
+    emit startingUp();
     // 11. The nation table is built once by the card room on first use.
     // 12.
     QString error;
     if (!LoadSettings(settings, &error))
         ShowGeneralError(error);
-    if (hooks.settingsLoaded)
-        hooks.settingsLoaded();
-    // 13.
-    const QString version = hooks.scannerVersion ? hooks.scannerVersion() : QString();
-    FingerprintCompareSupported = version.left(4) == QLatin1String("Ver2");
-    // 14.
-    SpeedButton1Click();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reader connection
-
-bool TForm1::SamStatusOk()
-{
-    return m_command.samStatusOk();
-}
-
-void TForm1::setThreeButtonsEnabled(bool enabled)
-{
-    for (const char* name : {"SpeedButton10", "SpeedButton3", "SpeedButton7"})
-        findChild<QPushButton*>(QLatin1String(name))->setEnabled(enabled);
-}
-
-bool TForm1::probePort(qint32 port)
-{
-    ReaderDevice* device = m_command.device();
-    ReaderPort = port;
-    m_command.setPort(port);
-    if (!device || device->openPort(port) != ReaderCommand::Success)
-        return false;  // a port that did not open is not closed
-    // Two calls in a row: a security module that is slow to wake answers the second.
-    const bool first = device->getSamStatus(port) == ReaderCommand::Success;
-    const bool second = device->getSamStatus(port) == ReaderCommand::Success;
-    if (first || second) {
-        ReadingActive = true;
-        return true;
-    }
-    device->closePort(port);
-    return false;
-}
-
-QList<QPair<QByteArray, QByteArray>> TForm1::SystemSerialPortMap()
-{
-    // Every tty with a device behind it; legacy 8250 places without a UART report type 0.
-    // Device name: the /dev node; port name: "COM" + (the node's number + 1).
-    QList<QPair<QByteArray, QByteArray>> map;
-    const QDir ttys(QStringLiteral("/sys/class/tty"));
-    const QStringList names = ttys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        if (!QFile::exists(ttys.filePath(name + QStringLiteral("/device"))))
-            continue;
-        QFile type(ttys.filePath(name + QStringLiteral("/type")));
-        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
-            continue;
-        qsizetype digits = name.size();
-        while (digits > 0 && name.at(digits - 1).isDigit())
-            --digits;
-        if (digits == name.size())
-            continue;
-        const int number = name.mid(digits).toInt();
-        map.append({QByteArrayLiteral("/dev/") + name.toLatin1(), "COM" + QByteArray::number(number + 1)});
-    }
-    return map;
-}
-
-QList<int> TForm1::SerialPortNumbers(const QList<QPair<QByteArray, QByteArray>>& map)
-{
-    QList<int> ports;
-    for (const auto& [deviceName, portName] : map) {
-        const QByteArray name = deviceName.toUpper();
-        const QByteArray data = portName.toUpper();
-        if (name.contains("V" + data))
-            continue;  // a virtual port standing for the same number
-        bool ok = false;
-        const int n = data.mid(3, 2).toInt(&ok);
-        if (!ok)
-            continue;
-        if (ports.size() == 256)
-            break;
-        ports.append(n);
-    }
-    std::sort(ports.begin(), ports.end());
-    return ports;
-}
-
-void TForm1::ReadSerialPortList()
-{
-    SerialPortList.fill(0);
-    const QList<int> ports =
-        SerialPortNumbers(hooks.serialPortMap ? hooks.serialPortMap() : SystemSerialPortMap());
-    std::copy(ports.begin(), ports.end(), SerialPortList.begin());
-}
-
-void TForm1::startReading()
-{
-    ReadingActive = true;
-    bool found = false;
-    for (qint32 p = 1001; p <= 1016 && !found; ++p)
-        found = probePort(p);
-    if (!found) {
-        ReadingActive = false;
-        ReadSerialPortList();
-        for (int i = 0; i < 16 && !found && SerialPortList[i] != 0; ++i)
-            found = probePort(SerialPortList[i]);
-    }
-    for (qint32 p = 21; p <= 24 && !found; ++p)
-        found = probePort(p);
-
-    if (!found) {
-        Dialogs::current().messageBox(
-            QStringLiteral("QuellryQL900--第二代居民身份证验证终端连接失败！\n\r请检查原因后重试！"),
-            QStringLiteral("通讯出错"), Dialogs::Icon::Warning);
-        setThreeButtonsEnabled(false);
-        return;
-    }
-    unsigned char samId[16] = {};
-    if (m_command.run(ReaderCommand::SamId, samId) == 16) {
-        SamPart1 = littleEndian32(samId + 4);
-        SamPart2 = littleEndian32(samId + 8);
-    }
-    setThreeButtonsEnabled(true);
-    TimerBusy = false;
-    m_timer->start();
-    PromptAllowed = true;
-    findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->setText(QStringLiteral("停止读卡"));
-    setStatus(FingerprintCompareSupported ? QStringLiteral("连接正确,支持指纹比对，请放卡")
-                                          : QStringLiteral("连接Quellry验证机具正确！请放卡"));
-}
-
-void TForm1::stopReading()
-{
-    m_timer->stop();
-    if (m_command.device())
-        m_command.device()->closePort(ReaderPort);  // failures ignored
-    ReadingActive = false;
-    findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->setText(QStringLiteral("开始读卡"));
-    setStatus(QStringLiteral("请连接Quellry二代身份证验证机具后点击“开始读卡”！"));
-    setThreeButtonsEnabled(false);
-}
-
-void TForm1::readingStoppedByFailure()
-{
-    stopReading();  // TimerBusy stays set until reading starts again
-    setStatus(QStringLiteral("读卡已停止：本张卡处理出错，请点击“开始读卡”继续读卡！"));
-}
-
-void TForm1::SpeedButton1Click()
-{
-    if (ReadingActive)
-        stopReading();
-    else
-        startReading();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Polling
-
-ReadCycleOptions TForm1::cycleOptions() const
-{
-    ReadCycleOptions o;
-    o.bContinueRead = settings.bContinueRead;
-    o.bReadFP = settings.bReadFP;
-    o.bSaveSrv = bSaveSrv;
-    o.AutoFill = settings.AutoFill;
-    return o;
-}
-
-void TForm1::Timer1Timer()
-{
-    if (hooks.autoHideAndClearChecks)
-        hooks.autoHideAndClearChecks();
-    if (TimerBusy)
-        return;
-    TimerBusy = true;
-    m_timer->stop();
-    m_timer->setInterval(300);
-    // A failure that escapes the tick is shown and stops reading, and the window says so: one
-    // press of the start button resumes. The disconnection alarm stops polling too, on purpose.
-    bool restart = false;
-    if (!RunGuarded([this, &restart] { restart = runTick(); })) {
-        readingStoppedByFailure();
-        return;
-    }
-    if (restart) {
-        TimerBusy = false;
-        m_timer->start();
-    }
-}
-
-bool TForm1::runTick()
-{
-    if (FollowUpPending) {
-        // Cleared first: a follow-up that fails is not run a second time for the same read.
-        FollowUpPending = false;
-        m_timer->setInterval(300);
-        followUp();
-        return true;
-    }
-    m_cycle.setOptions(cycleOptions());
-    const int result = m_cycle.ReadCardOnce();
-    switch (result) {
-    case ReadCycle::Read:
-    case ReadCycle::ReadWithFingerprints:
-    case ReadCycle::ReadWithoutFingerprints:
-        m_timer->setInterval(10);
-        if (result == ReadCycle::Read)
-            setStatus(QStringLiteral("读卡成功！请放下一张！"));
-        else if (result == ReadCycle::ReadWithFingerprints)
-            setStatus(QStringLiteral("读卡成功,存在指纹信息(") +
-                      (hooks.fingerprintSummary ? hooks.fingerprintSummary(m_command.fingerprints()) : QString()) +
-                      QStringLiteral(")！请放下一张！"));
-        else
-            setStatus(QStringLiteral("读卡成功,无指纹信息！请放下一张！"));
-        PromptAllowed = false;
-        FollowUpPending = true;
-        emit cardRead();
-        break;
-    case ReadCycle::StillThere:
-        m_timer->setInterval(300);  // the pace of a read and its follow-up, without either
-        break;
-    case ReadCycle::NoCard:
-        m_timer->setInterval(50);
-        if (PromptAllowed && !statusText().contains(QStringLiteral("指纹比对")))
-            setStatus(QStringLiteral("请放卡！"));
-        break;
-    case ReadCycle::SelectFailed:
-        m_timer->setInterval(50);
-        setStatus(QStringLiteral("选卡失败，请重新放卡！"));
-        PromptAllowed = true;
-        break;
-    case ReadCycle::ReadFailed:
-        m_timer->setInterval(50);
-        setStatus(QStringLiteral("读固定信息失败，请重新放卡！"));
-        PromptAllowed = true;
-        break;
-    case ReadCycle::ReaderGone:
-        disconnectionAlarm();
-        return false;
-    default:
-        m_timer->setInterval(50);
-        break;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// After a read
-
-void TForm1::readNewAddress()
-{
-    setStatus(QStringLiteral("正在读最新住址..."));
-    unsigned char buffer[ReaderCommand::BufferSize] = {};
-    const int n = m_command.run(ReaderCommand::NewAddress, buffer);
-    auto* field = findChild<QPlainTextEdit*>(QStringLiteral("esNewAddr"));
-    if (m_command.lastResult() == ReaderCommand::NoNewAddress) {
-        setStatus(QStringLiteral("无最新住址！"));
-    } else if (m_command.lastResult() == ReaderCommand::Success && n >= 70) {
-        const QByteArray record(reinterpret_cast<const char*>(buffer), 70);
-        m_cycle.strInfo.newAddress = CardText::decodeField(record, 0, 35);
-        field->setPlainText(gbk(m_cycle.strInfo.newAddress));
-        if (settings.AutoFill && hooks.fillNewAddress)
-            hooks.fillNewAddress();
-        setStatus(QStringLiteral("读最新住址成功！"));
-    } else if (m_command.lastResult() == ReaderCommand::Success && n >= 2) {
-        // Less than one record: nothing usable, as if the card held none.
-        setStatus(QStringLiteral("无最新住址！"));
-    } else {
-        PromptAllowed = true;
-        setStatus(QStringLiteral("读最新住址失败！"));
-    }
-}
-
-void TForm1::setEndBackground(const QColor& colour)
-{
-    setColour(findChild<QLineEdit*>(QStringLiteral("esEnd")), QPalette::Base, colour);
-}
-
-void TForm1::checkExpiry()
-{
-    const QDate today = Clock::current().today();
-    const QString beginText = findChild<QLineEdit*>(QStringLiteral("esBegin"))->text();
-    const QString endText = findChild<QLineEdit*>(QStringLiteral("esEnd"))->text();
-    const bool longTerm = endText == QStringLiteral("长期");
-    const QDate begin = dateOfField(QStringLiteral("有效期起"), beginText);
-    bool expired = today < begin;
-    if (!longTerm && today > dateOfField(QStringLiteral("有效期止"), endText))
-        expired = true;
-    if (!expired)
-        return;
-    alert();
-    setStatus(QStringLiteral("身份证已过期！"));
-    if (!longTerm)
-        setEndBackground(Qt::red);
-}
-
-void TForm1::followUp()
-{
-    if (settings.bReadNewAddr)
-        readNewAddress();
-    setEndBackground(Qt::white);
-    if (!m_cycle.CardDataFaulty)
-        checkExpiry();
-    Fp1 = -1;
-    Fp2 = -1;
-    const unsigned char* fp = m_command.fingerprints();
-    if (FingerprintCompareSupported && fp[6] != 0 && fp[518] != 0 && hooks.fingerprintCheck) {
-        m_timer->stop();
-        hooks.fingerprintCheck();
-        m_timer->start();
-    }
-    if (settings.AutoPushDatabase && !m_cycle.CardDataFaulty && hooks.storeCardRecord) {
-        QString error;
-        if (!hooks.storeCardRecord(&error))
-            throw std::runtime_error((QStringLiteral("身份证记录保存失败：") + error).toStdString());
-    }
-    if (bAutoPrint) {
-        AutoPrinting = true;
-        // Posted, not sent: the print runs after this tick.
-        if (hooks.autoPrint)
-            QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { hooks.autoPrint(); }); }, Qt::QueuedConnection);
-    }
-    emit followUpDone();
-}
-
-void TForm1::disconnectionAlarm()
-{
-    m_timer->setInterval(50);
-    if (ClosingRequested)
-        close();
-    setStatus(QStringLiteral("警告！二代身份证验证机具断开连接或者出现故障，请检查！"));
-    alert();
-    Pause::current().pause(200);
-    alert();
-    Pause::current().pause(200);
-    alert();
-    m_timer->stop();
-    Pause::current().pause(200);
-    if (m_command.device())
-        m_command.device()->closePort(ReaderPort);  // failures ignored
-    ReadingActive = false;
-    findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->setText(QStringLiteral("建立连接"));
+    emit settingsLoaded();
+    // 13, 14. Fingerprint comparison as the scanner allows it, then the reader.
+    m_session.connectReader();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -809,18 +147,11 @@ void TForm1::disconnectionAlarm()
 
 void TForm1::SpeedButton4Click()
 {
-    if (hooks.beforeExit)
-        hooks.beforeExit();
+    emit aboutToSaveSettings();
     QString error;
     const bool saved = SaveSettings(settings, &error);
-    if (ReadingActive) {
-        ClosingRequested = true;
-        stopReading();
-    }
-    if (hooks.trayRemove)
-        hooks.trayRemove();
-    if (hooks.closeQueryWindow)
-        hooks.closeQueryWindow();
+    m_session.stopForExit();
+    emit exiting();
     // A refused save is told before the program ends: stopping the exit for it would leave an
     // operator with a read-only settings file no way out but killing the program.
     if (!saved)
@@ -828,14 +159,6 @@ void TForm1::SpeedButton4Click()
     m_exiting = true;
     close();
     QCoreApplication::quit();
-}
-
-void TForm1::FormDestroy()
-{
-    if (ReadingActive && m_command.device()) {
-        m_command.device()->closePort(ReaderPort);
-        ReadingActive = false;
-    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -911,29 +234,17 @@ void TForm1::clearCard(bool foreignerToo)
     QPixmap blank(102, 126);
     blank.fill(Qt::white);
     setPhoto(findChild<QLabel*>(QStringLiteral("Image1")), blank);
-    for (const char* name : {"esName", "esSex", "esFolk", "esBirth", "esID", "esIssue", "esBegin", "esEnd", "esCardGL",
-                             "esCardSN", "esCardDN"})
-        findChild<QLineEdit*>(QLatin1String(name))->clear();
-    findChild<QPlainTextEdit*>(QStringLiteral("esAddr"))->clear();
-    findChild<QPlainTextEdit*>(QStringLiteral("esNewAddr"))->clear();
-    findChild<QLabel*>(QStringLiteral("Label25"))->clear();
+    if (foreignerToo)
+        setPhoto(findChild<QLabel*>(QStringLiteral("ImgFhead")), blank);
+    ShownCard card = m_card;
+    card.clear(foreignerToo);
+    updateCard(card);
     emit cardCleared();
-    if (!foreignerToo)
-        return;
-    setPhoto(findChild<QLabel*>(QStringLiteral("ImgFhead")), blank);
-    for (QLabel* l : m_foreignerLabels)
-        l->clear();
 }
 
 void TForm1::showReadTime(const QString& text)
 {
     findChild<QLabel*>(QStringLiteral("Label12"))->setText(text);
-}
-
-void TForm1::alert()
-{
-    if (hooks.playAlert)
-        hooks.playAlert(settings.BEEP);
 }
 
 void TForm1::setResidentViewVisible(bool resident)
@@ -953,34 +264,9 @@ void TForm1::setResidentViewVisible(bool resident)
     findChild<QPushButton*>(QStringLiteral("SpeedButton3"))->setEnabled(resident);
 }
 
-void TForm1::showResidentCard(const StrInfo& info, const ResidentCard::Texts& texts)
+void TForm1::showCard(const ShownCard& card)
 {
-    setResidentViewVisible(true);
-    auto set = [this](const char* name, const QByteArray& text) { setShownText(name, gbk(text)); };
-    set("esName", info.name);
-    set("esSex", texts.sex);
-    set("esFolk", texts.nation);
-    set("esBirth", texts.birth);
-    set("esAddr", info.address);
-    set("esID", info.id);
-    set("esIssue", info.issuer);
-    set("esBegin", info.begin);
-    set("esEnd", info.end);
-    set("esCardGL", info.cardIIN);
-    set("esCardSN", info.cardSN);
-    set("esCardDN", info.cardDN);
-    if (hooks.regionText)
-        setShownText("Label25", gbk(hooks.regionText(info.id)));
-}
-
-void TForm1::showForeignerCard(const ForeignerInfo& info)
-{
-    ShowForeignerCard(info);
-}
-
-void TForm1::ShowForeignerCard(const ForeignerInfo& info)
-{
-    if (!SimpleMode) {
+    if (card.foreigner() && !SimpleMode) {
         const struct {
             const char* name;
             int left, top;
@@ -991,30 +277,44 @@ void TForm1::ShowForeignerCard(const ForeignerInfo& info)
         for (const auto& p : places)
             findChild<QWidget*>(QLatin1String(p.name))->move(m_scale(p.left), m_scale(p.top));
     }
-    setResidentViewVisible(false);
-    const ForeignerCard::Texts texts = ForeignerCard::DisplayTexts(info, hooks.chineseCountryName);
-    auto setLabel = [this](const char* name, const QByteArray& text) { setShownText(name, gbk(text)); };
-    const auto& setEdit = setLabel;
-    setLabel("lblFenglishName", info.englishName);
-    setLabel("lblFSex", texts.sex);
-    setEdit("esSex", texts.sex);
-    setLabel("lblFBirth", texts.birth);
-    setLabel("lblFCardNo", info.cardNumber);
-    setEdit("esID", info.cardNumber);
-    setLabel("lblFNational", texts.nationality);
-    setLabel("lblFchineseName", info.chineseName);
-    setEdit("esName", info.chineseName);
-    setEdit("esBegin", texts.begin);
-    setEdit("esEnd", texts.end);
-    setLabel("lblFValidyDate", texts.validity);
-    setLabel("lblFissueOrg", texts.issuer);
-    setEdit("esIssue", texts.issuer);
+    setResidentViewVisible(!card.foreigner());
+    updateCard(card);
 }
 
-void TForm1::fillTargets(bool foreignerCard)
+void TForm1::updateCard(const ShownCard& card)
 {
-    if (hooks.fillTargets)
-        hooks.fillTargets(foreignerCard);
+    static const struct {
+        const char* name;
+        QString ShownCard::*text;
+    } fields[] = {
+        {"esName", &ShownCard::name},
+        {"esSex", &ShownCard::sex},
+        {"esFolk", &ShownCard::nation},
+        {"esBirth", &ShownCard::birth},
+        {"esAddr", &ShownCard::address},
+        {"esNewAddr", &ShownCard::newAddress},
+        {"esID", &ShownCard::number},
+        {"esIssue", &ShownCard::issuer},
+        {"esBegin", &ShownCard::begin},
+        {"esEnd", &ShownCard::end},
+        {"esCardGL", &ShownCard::cardIIN},
+        {"esCardSN", &ShownCard::cardSN},
+        {"esCardDN", &ShownCard::cardDN},
+        {"Label25", &ShownCard::region},
+        {"lblFenglishName", &ShownCard::englishName},
+        {"lblFchineseName", &ShownCard::chineseName},
+        {"lblFSex", &ShownCard::foreignerSex},
+        {"lblFBirth", &ShownCard::foreignerBirth},
+        {"lblFNational", &ShownCard::nationality},
+        {"lblFValidyDate", &ShownCard::validity},
+        {"lblFissueOrg", &ShownCard::foreignerIssuer},
+        {"lblFCardNo", &ShownCard::foreignerNumber},
+    };
+    // Only what changed: each text set is fitted to its field anew.
+    for (const auto& f : fields)
+        if (card.*f.text != m_card.*f.text)
+            setShownText(f.name, card.*f.text);
+    m_card = card;
 }
 
 bool TForm1::showPhoto(const QString& bmpFile, bool foreignerCard)
@@ -1028,13 +328,25 @@ bool TForm1::showPhoto(const QString& bmpFile, bool foreignerCard)
     return true;
 }
 
-void TForm1::photoShown()
+void TForm1::setReaderButtonsEnabled(bool enabled)
 {
-    if (hooks.armAfterPhoto)
-        hooks.armAfterPhoto();
+    for (const char* name : {"SpeedButton10", "SpeedButton3", "SpeedButton7"})
+        findChild<QPushButton*>(QLatin1String(name))->setEnabled(enabled);
 }
 
-void TForm1::stopPolling()
+void TForm1::showConnection(Connection state)
 {
-    m_timer->stop();
+    static const char* const captions[] = {"停止读卡", "开始读卡", "建立连接"};
+    findChild<QPushButton*>(QStringLiteral("SpeedButton1"))->setText(QString::fromUtf8(captions[int(state)]));
+}
+
+void TForm1::markEndDate(bool expired)
+{
+    const QColor colour = expired ? QColor(Qt::red) : QColor(Qt::white);
+    setColour(findChild<QLineEdit*>(QStringLiteral("esEnd")), QPalette::Base, colour);
+}
+
+void TForm1::closeWindow()
+{
+    close();
 }

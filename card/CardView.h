@@ -1,6 +1,5 @@
 #pragma once
-#include "CardRecords.h"
-#include "ResidentCard.h"
+#include "ShownCard.h"
 
 #include <QString>
 
@@ -18,10 +17,8 @@ public:
     virtual void showReadTime(const QString& text) = 0;
     /// One alert tone after the settings' sound choice.
     virtual void alert() = 0;
-    /// Resident card: the resident view shown, its fields, the region and card-number check.
-    virtual void showResidentCard(const StrInfo& info, const ResidentCard::Texts& texts) = 0;
-    /// Foreigner's card: the foreigner's view shown and filled.
-    virtual void showForeignerCard(const ForeignerInfo& info) = 0;
+    /// The card just read: its view shown, its fields filled.
+    virtual void showCard(const ShownCard& card) = 0;
     /// Fills the marked input boxes of the other application (automatic fill).
     virtual void fillTargets(bool foreignerCard) = 0;
     /// Loads the decoded photo into the resident or the foreigner's photo place; false when the

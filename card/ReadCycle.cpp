@@ -163,7 +163,7 @@ int ReadCycle::runCycle()
         const ForeignerInfo info = ForeignerCard::Decode(block);
         strInfo.birth = CardText::joinDate(info.birth, QByteArrayLiteral("-"));
         CardDataFaulty = false;
-        m_view.showForeignerCard(info);
+        m_view.showCard(ShownCard::ofForeigner(info, ForeignerCard::DisplayTexts(info, m_countryNames)));
         if (m_options.AutoFill)
             m_view.fillTargets(true);
         cardNumber = info.cardNumber;
@@ -173,7 +173,8 @@ int ReadCycle::runCycle()
         strInfo.cardIIN.clear();
         strInfo.cardSN.clear();
         strInfo.cardDN.clear();
-        m_view.showResidentCard(strInfo, texts);
+        m_view.showCard(
+                ShownCard::ofResident(strInfo, texts, m_regionText ? m_regionText(strInfo.id) : QByteArray()));
         if (CardDataFaulty)
             Dialogs::current().messageBox(QStringLiteral("卡数据有错，部分数据为空，请检查！"), WarningCaption,
                                           Dialogs::Icon::Error);

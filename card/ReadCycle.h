@@ -1,6 +1,7 @@
 #pragma once
 #include "CardRecords.h"
 #include "CardView.h"
+#include "ForeignerCard.h"
 #include "ReaderCommand.h"
 
 #include <QString>
@@ -34,6 +35,11 @@ public:
     ReadCycle(ReaderCommand& reader, CardView& view);
 
     void setPhotoDecoder(PhotoDecoder* decoder) { m_decoder = decoder; }
+    /// The region and number-check line of a card number; without it the line stays empty.
+    using RegionText = std::function<QByteArray(const QByteArray& cardNumber)>;
+    void setRegionText(RegionText regionText) { m_regionText = std::move(regionText); }
+    /// The nationality library's lookup for a foreigner's card; without it the name part is empty.
+    void setCountryNames(ForeignerCard::ChineseNameLookup lookup) { m_countryNames = std::move(lookup); }
     void setOptions(const ReadCycleOptions& options) { m_options = options; }
     const ReadCycleOptions& options() const { return m_options; }
     /// Names the working files (".wlt", ".bmp", ".jpg") in the program folder.
@@ -67,6 +73,8 @@ private:
     ReaderCommand& m_reader;
     CardView& m_view;
     PhotoDecoder* m_decoder = nullptr;
+    RegionText m_regionText;
+    ForeignerCard::ChineseNameLookup m_countryNames;
     ReadCycleOptions m_options;
     QString m_stem;
     int m_absentCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "FillComponent.h"
+#include "ProgramTitle.h"
 #include "WindowSystem.h"
 
 #include <QPoint>
@@ -22,7 +23,7 @@ public:
     static inline const QString NoAnswerMessage = QStringLiteral("目标程序没有响应，目标未设置！");
     static inline const QString SetTargetsCaption = QStringLiteral("设置目标");
     static inline const QString SaveTargetsCaption = QStringLiteral("保存设置");
-    static inline const QString MainWindowTitle = QStringLiteral("Quellry第二代居民身份证验证软件");
+    static inline const QString MainWindowTitle = ProgramTitle();
 
     TargetRecorder(WindowSystem& windows, FillComponent& settings);
 

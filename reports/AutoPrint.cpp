@@ -17,8 +17,13 @@ void handle(ReportPane& pane, int wParam, const Steps& steps)
     }
     if (wParam != WParam)
         return;
-    if (!steps.moveToHolder(steps.cardNumber()))
-        return;  // no stored holder with that number: nothing to print
+    QString error;
+    if (!steps.moveToHolder(steps.cardNumber(), &error)) {
+        // No stored holder with that number: nothing to print. A data set that did not open is told.
+        if (!error.isEmpty())
+            steps.showError(error);
+        return;
+    }
     if (!pane.PrintAutomatically())
         steps.setStatusText(QStringLiteral("打印失败，本卡未打印！"));
 }

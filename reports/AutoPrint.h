@@ -16,8 +16,12 @@ struct Steps {
     std::function<void(const QString&)> setStatusText = [](const QString&) {};  // txtCard
     std::function<QString()> cardNumber = [] { return QString(); };              // esID
     // Opens the query window's holder and check data sets when closed and moves to the row of the
-    // card number (letter case ignored); false when no row has it.
-    std::function<bool(const QString&)> moveToHolder = [](const QString&) { return false; };
+    // card number (letter case ignored); false when no row has it, or (with error set) when the
+    // data sets did not open.
+    std::function<bool(const QString& cardNumber, QString* error)> moveToHolder = [](const QString&, QString*) {
+        return false;
+    };
+    std::function<void(const QString&)> showError = [](const QString&) {};  // the general error box
     std::function<void(bool)> setAutoPrinting = [](bool) {};
 };
 

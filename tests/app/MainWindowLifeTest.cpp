@@ -98,7 +98,7 @@ void MainWindowLifeTest::start(const QByteArray& ini)
     file.write("[COMM]\r\nbContinueRead=0\r\nbReadFP=0\r\nbSaveSrv=0\r\n" + ini);
     file.close();
     m_form->FormCreate();
-    QVERIFY(m_form->ReadingActive);
+    QVERIFY(m_form->session().readingActive());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -124,7 +124,7 @@ void MainWindowLifeTest::closeAndMinimisePutTheWindowAway()
         QVERIFY(!m_form->close());
     QTRY_VERIFY(tray ? !m_form->isVisible() : m_form->isMinimized());
     // The program goes on: still reading, not asked to end.
-    QVERIFY(m_form->ReadingActive);
+    QVERIFY(m_form->session().readingActive());
     QVERIFY(m_form->timer()->isActive());
     QVERIFY(!QApplication::quitOnLastWindowClosed());
 }
@@ -276,7 +276,9 @@ void MainWindowLifeTest::autoClearRestartedByASecondRead()
     QVERIFY(!m_form->shownText("esName").isEmpty());
     QVERIFY(m_form->isVisible());  // without auto-hide nothing hides
     m_clock->advanceMs(10000);
-    m_form->setShownText("lblFissueOrg", QStringLiteral("公安部出入境管理局"));
+    ShownCard card = m_form->shownCard();
+    card.foreignerIssuer = QStringLiteral("公安部出入境管理局");
+    m_form->updateCard(card);
     m_reader->queue(ScriptedReader::StartFindIdCard, 159);
     readCard();  // the second read restarts the wait
     m_clock->advanceMs(6000);

@@ -4,6 +4,7 @@
 #include "CardBlocks.h"
 #include "Clock.h"
 #include "FakeDialogs.h"
+#include "RecordingAudio.h"
 #include "Gbk.h"
 #include "MainWindowLife.h"
 #include "ProgramFolder.h"
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<FakePause> m_pause;
+    std::unique_ptr<RecordingAudio> m_audio;  // the alerts stay silent
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<ScriptedReader> m_reader;
     std::unique_ptr<ScriptedPhotoDecoder> m_decoder;
@@ -69,6 +71,7 @@ void ProgramWiringTest::init()
     ProgramFolder::setPath(m_dir->path());
     m_dialogs = std::make_unique<FakeDialogs>();
     m_pause = std::make_unique<FakePause>();
+    m_audio = std::make_unique<RecordingAudio>();
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2025, 6, 1), QTime(10, 15, 2)));
     Clock::install(m_clock.get());
     m_reader = std::make_unique<ScriptedReader>();
@@ -95,7 +98,6 @@ void ProgramWiringTest::cleanup()
 void ProgramWiringTest::start()
 {
     WireProgramRooms(*m_form, *m_rooms);
-    m_form->hooks.playAlert = [](int) {};
     auto* life = new MainWindowLife(*m_form);
     life->trayAvailable = [] { return true; };
     m_form->FormCreate();
@@ -117,7 +119,7 @@ void ProgramWiringTest::missingDatabaseStopsTheStart()
     QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("qlid.mdb"))));
     start();
     QVERIFY(m_form->startFailed());
-    QVERIFY(!m_form->ReadingActive);
+    QVERIFY(!m_form->session().readingActive());
     QVERIFY(!m_rooms->query);
     QCOMPARE(m_dialogs->shown.size(), 1);
     QVERIFY2(m_dialogs->shown[0].text.contains(QStringLiteral("qlid.mdb")), qPrintable(m_dialogs->shown[0].text));
@@ -127,7 +129,7 @@ void ProgramWiringTest::missingDatabaseStopsTheStart()
 void ProgramWiringTest::storedReadShowsInTheOpenQueryWindow()
 {
     start();
-    QVERIFY(m_form->ReadingActive);
+    QVERIFY(m_form->session().readingActive());
     QueryWindow* query = m_rooms->query.get();
     QVERIFY(query);
     query->show();
@@ -161,11 +163,11 @@ void ProgramWiringTest::automaticPrint()
     if (foreigner)
         m_reader->setCard(CardBlocks::foreignerBlock(), CardBlocks::photo());
     start();
-    QVERIFY(m_form->bAutoPrint);
+    QVERIFY(m_form->session().autoPrint);
 
     readCard();
-    QVERIFY2(m_form->AutoPrinting, qPrintable(m_form->statusText() + m_dialogs->texts().join(QLatin1Char('|'))));  // posted: the print runs after the tick
-    QTRY_VERIFY(!m_form->AutoPrinting);
+    QVERIFY2(m_form->session().autoPrinting(), qPrintable(m_form->statusText() + m_dialogs->texts().join(QLatin1Char('|'))));  // posted: the print runs after the tick
+    QTRY_VERIFY(!m_form->session().autoPrinting());
     QVERIFY(!m_rooms->query->AutoPrinting());
     QCOMPARE(m_printed.size(), prints);
     if (prints) {
@@ -229,7 +231,7 @@ void ProgramWiringTest::refusedSaveAtExitIsToldAndTheProgramEnds()
     QCOMPARE(m_dialogs->shown[0].text,
              QStringLiteral("Unable to write to ") + m_dir->filePath(QStringLiteral("FillInfo.ini")));
     QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("Quellry第二代居民身份证验证软件"));
-    QVERIFY(!m_form->ReadingActive);
+    QVERIFY(!m_form->session().readingActive());
 }
 
 QTEST_MAIN(ProgramWiringTest)

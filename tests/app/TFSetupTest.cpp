@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "MainWindowLife.h"
 #include "ProgramFolder.h"
+#include "RecordingCounterRooms.h"
 #include "ServiceTokenDialog.h"
 #include "ScriptedReader.h"
 #include "TAboutBox.h"
@@ -64,6 +65,19 @@ private:
     QCheckBox* box(const char* name) const { return child<QCheckBox>(name); }
     IniFile ini() const { return IniFile::programSettings(); }
     void writeIni(const QByteArray& text);
+    // The session finds the reader at port and polls it; the calls that took are forgotten.
+    void connectReaderAt(int port)
+    {
+        if (m_form->session().readingActive())
+            m_form->session().toggleReading();
+        m_reader->setDefault(ScriptedReader::OpenPort, 1);
+        m_reader->setForPort(ScriptedReader::OpenPort, port, 144);
+        m_rooms.serialMap = {{"/dev/ttyS" + QByteArray::number(port - 1), "COM" + QByteArray::number(port)}};
+        m_form->session().toggleReading();
+        QVERIFY(m_form->session().readingActive());
+        QCOMPARE(m_form->session().readerPort(), port);
+        m_reader->clearCalls();
+    }
     // Leaves a number edit as the operator does: focus moves on.
     void leave(QLineEdit* e)
     {
@@ -75,6 +89,7 @@ private:
     std::unique_ptr<ScriptedReader> m_reader;
     std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<FakePause> m_pause;
+    RecordingCounterRooms m_rooms;
     std::unique_ptr<TForm1> m_form;
     MainWindowLife* m_life = nullptr;
     TFSetup* m_setup = nullptr;
@@ -91,11 +106,10 @@ void TFSetupTest::init()
     m_form = std::make_unique<TForm1>(m_reader.get(), nullptr);
     m_life = new MainWindowLife(*m_form);
     m_setup = m_life->setup();
+    m_rooms = {};
+    m_form->session().setRooms(&m_rooms);
     // A connected serial reader on COM3, polling.
-    m_form->ReadingActive = true;
-    m_form->ReaderPort = 3;
-    m_form->reader().setPort(3);
-    m_form->timer()->start();
+    connectReaderAt(3);
 }
 
 void TFSetupTest::cleanup()
@@ -169,7 +183,7 @@ void TFSetupTest::baudButtonOnlyForSerialPorts()
 {
     QFETCH(int, port);
     QFETCH(bool, shown);
-    m_form->ReaderPort = port;
+    connectReaderAt(port);
     m_setup->show();
     QCOMPARE(!child<QPushButton>("SpeedButton8")->isHidden(), shown);
     m_setup->close();
@@ -280,8 +294,8 @@ void TFSetupTest::keysWrittenAtOnce()
     b->click();
     QCOMPARE(ini().readBool("COMM", key.constData(), before), !before);
     const bool inProgram = key == "bContinueRead" ? m_form->settings.bContinueRead
-                           : key == "bAutoPrint"  ? m_form->bAutoPrint
-                                                  : m_form->bSaveSrv;
+                           : key == "bAutoPrint"  ? m_form->session().autoPrint
+                                                  : m_form->session().saveRawData;
     QCOMPARE(inProgram, !before);
     m_setup->close();
 }
@@ -339,7 +353,6 @@ void TFSetupTest::serviceBoxInFreeSpace()
 {
     // The dialog's own controls keep their size and places; the switch must not cover any of
     // them, hidden ones included, nor have its caption cut.
-    m_form->ReaderPort = 3;
     m_setup->show();
     QCOMPARE(m_setup->size(), QSize(298, 233));
     QCheckBox* b = box("ServiceCheckBox");
@@ -545,7 +558,8 @@ void TFSetupTest::baudRateChange()
 
 void TFSetupTest::baudRateNeedsAConnectedReader()
 {
-    m_form->ReadingActive = false;
+    m_form->session().toggleReading();  // stopped
+    m_reader->clearCalls();
     m_setup->SpeedButton8Click();
     QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("请先连接验证机具机具")});
     QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("提示信息"));

@@ -6,6 +6,7 @@
 #include "Gbk.h"
 #include "Nationality.h"
 #include "ProgramFolder.h"
+#include "RecordingCounterRooms.h"
 #include "ScriptedReader.h"
 #include "TForm1.h"
 
@@ -68,8 +69,7 @@ private:
     std::unique_ptr<FakePause> m_pause;
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<TForm1> m_form;
-    int m_alerts = 0;
-    int m_serialMapReads = 0;
+    RecordingCounterRooms m_rooms;
 };
 
 void TForm1Test::init()
@@ -86,14 +86,9 @@ void TForm1Test::init()
     m_reader->setCard(CardBlocks::residentBlock(), CardBlocks::photo());
     m_decoder = std::make_unique<ScriptedPhotoDecoder>();
     m_form = std::make_unique<TForm1>(m_reader.get(), m_decoder.get());
-    m_alerts = 0;
-    m_serialMapReads = 0;
-    m_form->hooks.playAlert = [this](int) { ++m_alerts; };
-    m_form->hooks.serialPortMap = [this] {
-        ++m_serialMapReads;
-        return SerialMap{{"/dev/ttyS2", "COM3"}, {"/dev/ttyUSB0", "COM5"}};
-    };
-    m_form->hooks.chineseCountryName = [](const char* code, char* name) { return GetChineseSName(code, name); };
+    m_rooms = {};
+    m_rooms.serialMap = SerialMap{{"/dev/ttyS2", "COM3"}, {"/dev/ttyUSB0", "COM5"}};
+    m_form->session().setRooms(&m_rooms);
 }
 
 void TForm1Test::cleanup()
@@ -108,7 +103,7 @@ void TForm1Test::cleanup()
 void TForm1Test::start()
 {
     m_form->FormCreate();
-    QVERIFY(m_form->ReadingActive);
+    QVERIFY(m_form->session().readingActive());
     m_form->settings.bReadFP = false;
     m_form->settings.bContinueRead = false;
     m_reader->clearCalls();
@@ -120,9 +115,9 @@ void TForm1Test::discoveryStopsAtFirstUsbReader()
     m_reader->setForPort(ScriptedReader::OpenPort, 1003, 144);
     m_form->FormCreate();
     QCOMPARE(m_reader->ports(ScriptedReader::OpenPort), (QList<int32_t>{1001, 1002, 1003}));
-    QCOMPARE(m_serialMapReads, 0);
-    QVERIFY(m_form->ReadingActive);
-    QCOMPARE(m_form->ReaderPort, 1003);
+    QCOMPARE(m_rooms.serialMapReads, 0);
+    QVERIFY(m_form->session().readingActive());
+    QCOMPARE(m_form->session().readerPort(), 1003);
     QCOMPARE(m_form->reader().port(), 1003);
     QCOMPARE(button("SpeedButton1")->text(), QStringLiteral("停止读卡"));
     for (const char* b : {"SpeedButton10", "SpeedButton3", "SpeedButton7"})
@@ -130,14 +125,14 @@ void TForm1Test::discoveryStopsAtFirstUsbReader()
     QVERIFY(m_form->timer()->isActive());
     QCOMPARE(status(), QStringLiteral("连接Quellry验证机具正确！请放卡"));
     QVERIFY(m_dialogs->shown.isEmpty());
-    QCOMPARE(m_form->WorkFileStem, QStringLiteral("101502123"));
+    QCOMPARE(m_form->session().workFileStem(), QStringLiteral("101502123"));
 }
 
 void TForm1Test::secondSecurityModuleCallAccepted()
 {
     m_reader->queue(ScriptedReader::GetSamStatus, 1);
     m_form->FormCreate();
-    QCOMPARE(m_form->ReaderPort, 1001);
+    QCOMPARE(m_form->session().readerPort(), 1001);
     QCOMPARE(m_reader->count(ScriptedReader::GetSamStatus), 2);
     QCOMPARE(m_reader->count(ScriptedReader::ClosePort), 0);
 
@@ -148,7 +143,7 @@ void TForm1Test::secondSecurityModuleCallAccepted()
     m_reader->setForPort(ScriptedReader::OpenPort, 1002, 144);
     m_form = std::make_unique<TForm1>(m_reader.get(), m_decoder.get());
     m_form->FormCreate();
-    QCOMPARE(m_form->ReaderPort, 1002);
+    QCOMPARE(m_form->session().readerPort(), 1002);
     QCOMPARE(m_reader->ports(ScriptedReader::ClosePort), QList<int32_t>{1001});
 }
 
@@ -167,7 +162,7 @@ void TForm1Test::noReaderShowsFailureOnceAndKeepsButtonsDisabled()
              QStringLiteral("QuellryQL900--第二代居民身份证验证终端连接失败！\n\r请检查原因后重试！"));
     QCOMPARE(m_dialogs->shown.first().caption, QStringLiteral("通讯出错"));
     QCOMPARE(m_dialogs->shown.first().icon, Dialogs::Icon::Warning);
-    QVERIFY(!m_form->ReadingActive);
+    QVERIFY(!m_form->session().readingActive());
     for (const char* b : {"SpeedButton10", "SpeedButton3", "SpeedButton7"})
         QVERIFY(!button(b)->isEnabled());
     QVERIFY(!m_form->timer()->isActive());
@@ -191,7 +186,7 @@ void TForm1Test::serialPortNumbers()
 {
     QFETCH(SerialMap, map);
     QFETCH(QList<int>, ports);
-    QCOMPARE(TForm1::SerialPortNumbers(map), ports);
+    QCOMPARE(SerialPorts::numbers(map), ports);
 }
 
 void TForm1Test::samIdentifierSplitIntoTwoNumbers()
@@ -201,22 +196,22 @@ void TForm1Test::samIdentifierSplitIntoTwoNumbers()
         id[i] = char(i);
     m_reader->setSamId(id);
     m_form->FormCreate();
-    QCOMPARE(m_form->SamPart1, quint32(0x07060504));
-    QCOMPARE(m_form->SamPart2, quint32(0x0b0a0908));
+    QCOMPARE(m_form->session().samPart1(), quint32(0x07060504));
+    QCOMPARE(m_form->session().samPart2(), quint32(0x0b0a0908));
 }
 
 void TForm1Test::stopAndRestart()
 {
     start();
     m_form->SpeedButton1Click();
-    QVERIFY(!m_form->ReadingActive);
+    QVERIFY(!m_form->session().readingActive());
     QVERIFY(!m_form->timer()->isActive());
     QCOMPARE(m_reader->ports(ScriptedReader::ClosePort), QList<int32_t>{1001});
     QCOMPARE(button("SpeedButton1")->text(), QStringLiteral("开始读卡"));
     QCOMPARE(status(), QStringLiteral("请连接Quellry二代身份证验证机具后点击“开始读卡”！"));
     QVERIFY(!button("SpeedButton3")->isEnabled());
     m_form->SpeedButton1Click();
-    QVERIFY(m_form->ReadingActive);
+    QVERIFY(m_form->session().readingActive());
     QVERIFY(m_form->timer()->isActive());
 }
 
@@ -239,11 +234,11 @@ void TForm1Test::statusLineRules()
 
 void TForm1Test::fingerprintStatusNeverReplacedByPrompt()
 {
-    m_form->hooks.scannerVersion = [] { return QStringLiteral("Ver2.01"); };
+    m_rooms.version = QStringLiteral("Ver2.01");
     m_form->FormCreate();
-    QVERIFY(m_form->FingerprintCompareSupported);
+    QVERIFY(m_form->session().fingerprintCompareSupported());
     QCOMPARE(status(), QStringLiteral("连接正确,支持指纹比对，请放卡"));
-    QVERIFY(m_form->PromptAllowed);
+    QVERIFY(m_form->session().promptAllowed());
     tick();
     tick();
     QCOMPARE(status(), QStringLiteral("连接正确,支持指纹比对，请放卡"));
@@ -276,12 +271,12 @@ void TForm1Test::readResultsSetIntervalAndStatus()
     tick();
     QCOMPARE(m_form->timer()->interval(), interval);
     QCOMPARE(status(), statusText);
-    QCOMPARE(m_form->FollowUpPending, followUp);
-    QCOMPARE(m_form->PromptAllowed, !followUp);
+    QCOMPARE(m_form->session().followUpPending(), followUp);
+    QCOMPARE(m_form->session().promptAllowed(), !followUp);
     QVERIFY(m_form->timer()->isActive());
-    QVERIFY(!m_form->TimerBusy);
+    QVERIFY(!m_form->session().timerBusy());
     tick();
-    QVERIFY(!m_form->FollowUpPending);
+    QVERIFY(!m_form->session().followUpPending());
     if (followUp)
         QCOMPARE(m_form->timer()->interval(), 300);
 }
@@ -317,10 +312,10 @@ void TForm1Test::expiry()
     m_clock->set(QDateTime(today, QTime(12, 0)));
     m_reader->queue(ScriptedReader::StartFindIdCard, 159);
     tick();
-    const int alertsAfterRead = m_alerts;
+    const int alertsAfterRead = int(m_rooms.alerts.size());
     tick();
     QCOMPARE(status(), expired ? QStringLiteral("身份证已过期！") : QStringLiteral("读卡成功！请放下一张！"));
-    QCOMPARE(m_alerts - alertsAfterRead, expired ? 1 : 0);
+    QCOMPARE(int(m_rooms.alerts.size()) - alertsAfterRead, expired ? 1 : 0);
     const QColor endColour = m_form->findChild<QLineEdit*>(QStringLiteral("esEnd"))->palette().color(QPalette::Base);
     QCOMPARE(endColour, endRed ? QColor(Qt::red) : QColor(Qt::white));
 
@@ -349,12 +344,9 @@ void TForm1Test::failedFollowUpRunsOnceAndStopsReading()
     QFETCH(QString, begin);
     QFETCH(bool, storeFails);
     QFETCH(QString, message);
-    int stores = 0;
-    m_form->hooks.storeCardRecord = [&](QString* error) {
-        ++stores;
-        *error = QStringLiteral("disk I/O error");
-        return !storeFails;
-    };
+    if (storeFails)
+        m_rooms.storeRefusal = QStringLiteral("disk I/O error");
+    const auto stores = [this] { return int(m_rooms.stored.size()); };
     CardBlocks::Resident r;
     r.begin = begin;
     m_reader->setCard(CardBlocks::residentBlock(r), CardBlocks::photo());
@@ -366,7 +358,7 @@ void TForm1Test::failedFollowUpRunsOnceAndStopsReading()
     QCOMPARE(m_dialogs->shown.first().icon, Dialogs::Icon::Error);
     // The window says that reading stopped and how to go on.
     QVERIFY(!m_form->timer()->isActive());
-    QVERIFY(!m_form->ReadingActive);
+    QVERIFY(!m_form->session().readingActive());
     QCOMPARE(button("SpeedButton1")->text(), QStringLiteral("开始读卡"));
     QVERIFY2(status().contains(QStringLiteral("读卡已停止")) && status().contains(QStringLiteral("开始读卡")),
              qPrintable(status()));
@@ -376,13 +368,13 @@ void TForm1Test::failedFollowUpRunsOnceAndStopsReading()
     // One press resumes polling; the failed follow-up is not run again, not even while the card
     // still lies there.
     m_form->SpeedButton1Click();
-    QVERIFY(m_form->ReadingActive);
+    QVERIFY(m_form->session().readingActive());
     QVERIFY(m_form->timer()->isActive());
     QCOMPARE(button("SpeedButton1")->text(), QStringLiteral("停止读卡"));
     for (int i = 0; i < 4; ++i)
         tick();
     QCOMPARE(m_dialogs->shown.size(), 1);
-    QCOMPARE(stores, storeFails ? 1 : 0);
+    QCOMPARE(stores(), storeFails ? 1 : 0);
     QVERIFY(m_form->timer()->isActive());
 
     // The next card is read and followed up as usual.
@@ -392,21 +384,14 @@ void TForm1Test::failedFollowUpRunsOnceAndStopsReading()
     tick();
     QCOMPARE(status(), QStringLiteral("读卡成功！请放下一张！"));
     tick();
-    QCOMPARE(stores, storeFails ? 2 : 1);
+    QCOMPARE(stores(), storeFails ? 2 : 1);
 }
 
 void TForm1Test::cardLyingOnIsCheckedOnce()
 {
-    int stores = 0;
-    int prints = 0;
-    m_form->hooks.storeCardRecord = [&](QString*) {
-        ++stores;
-        return true;
-    };
-    m_form->hooks.autoPrint = [&] { ++prints; };
     start();
     m_form->settings.bContinueRead = true;
-    m_form->bAutoPrint = true;
+    m_form->session().autoPrint = true;
     QSignalSpy reads(m_form.get(), &TForm1::cardRead);
     m_reader->queue(ScriptedReader::StartFindIdCard, 159);
     for (int i = 0; i < 20; ++i) {
@@ -414,9 +399,9 @@ void TForm1Test::cardLyingOnIsCheckedOnce()
         QCoreApplication::processEvents();
     }
     QCOMPARE(reads.size(), 1);
-    QCOMPARE(stores, 1);
-    QCOMPARE(prints, 1);
-    QCOMPARE(m_alerts, 1);
+    QCOMPARE(int(m_rooms.stored.size()), 1);
+    QCOMPARE(m_rooms.prints, 1);
+    QCOMPARE(int(m_rooms.alerts.size()), 1);
     QCOMPARE(status(), QStringLiteral("读卡成功！请放下一张！"));
     QCOMPARE(m_form->timer()->interval(), 300);
 
@@ -427,7 +412,7 @@ void TForm1Test::cardLyingOnIsCheckedOnce()
     for (int i = 0; i < 5; ++i)
         tick();
     QCOMPARE(reads.size(), 2);
-    QCOMPARE(stores, 2);
+    QCOMPARE(int(m_rooms.stored.size()), 2);
     QCOMPARE(text("esName"), QStringLiteral("李四"));
 }
 
@@ -476,39 +461,35 @@ void TForm1Test::newestAddress()
 
 void TForm1Test::followUpStoresAndPrints()
 {
-    int stored = 0;
-    int printed = 0;
-    int fingerprintChecks = 0;
-    m_form->hooks.storeCardRecord = [&](QString*) {
-        ++stored;
-        return true;
-    };
-    m_form->hooks.autoPrint = [&] { ++printed; };
-    m_form->hooks.fingerprintCheck = [&] {
-        ++fingerprintChecks;
-        m_form->Fp1 = 80;
-    };
-    m_form->hooks.scannerVersion = [] { return QStringLiteral("Ver2.00"); };
+    m_rooms.fingerResults = {80, -1};
+    m_rooms.version = QStringLiteral("Ver2.00");
+    const auto stored = [this] { return int(m_rooms.stored.size()); };
+    const auto printed = [this] { return m_rooms.prints; };
+    const auto fingerprintChecks = [this] { return int(m_rooms.compared.size()); };
     start();
     m_form->settings.bReadFP = true;
-    m_form->bAutoPrint = true;
+    m_form->session().autoPrint = true;
     QByteArray fp(1024, '\0');
     fp[5] = 11;
     fp[6] = 85;
     fp[512 + 5] = 16;
     fp[512 + 6] = 90;
     m_reader->setCard(CardBlocks::residentBlock(), CardBlocks::photo(), fp);
-    m_form->hooks.fingerprintSummary = [](const unsigned char* data) { return QString::number(data[6]); };
     m_reader->queue(ScriptedReader::StartFindIdCard, 159);
     tick();
     QCOMPARE(status(), QStringLiteral("读卡成功,存在指纹信息(85)！请放下一张！"));
     tick();
-    QCOMPARE(fingerprintChecks, 1);
-    QCOMPARE(stored, 1);
-    QVERIFY(m_form->AutoPrinting);
-    QCOMPARE(printed, 0);  // posted, runs after the tick
+    QCOMPARE(fingerprintChecks(), 1);
+    QCOMPARE(stored(), 1);
+    QVERIFY(m_form->session().autoPrinting());
+    // What is stored is what the window shows, with the comparison's result.
+    QCOMPARE(Gbk::toUnicode(m_rooms.stored.first().name), text("esName"));
+    QCOMPARE(Gbk::toUnicode(m_rooms.stored.first().idCardNum), text("esID"));
+    QCOMPARE(m_rooms.stored.first().fp1, 80);
+    QCOMPARE(m_rooms.compared, QStringList{text("esID")});
+    QCOMPARE(printed(), 0);  // posted, runs after the tick
     QCoreApplication::processEvents();
-    QCOMPARE(printed, 1);
+    QCOMPARE(printed(), 1);
 
     // A faulty card is neither checked for expiry nor stored.
     CardBlocks::Resident faulty;
@@ -516,8 +497,8 @@ void TForm1Test::followUpStoresAndPrints()
     m_reader->setCard(CardBlocks::residentBlock(faulty), CardBlocks::photo());
     m_reader->queue(ScriptedReader::StartFindIdCard, 159);
     readCard();
-    QCOMPARE(stored, 1);
-    QCOMPARE(fingerprintChecks, 1);  // no fingerprint data on that card
+    QCOMPARE(stored(), 1);
+    QCOMPARE(fingerprintChecks(), 1);  // no fingerprint data on that card
 }
 
 void TForm1Test::disconnectionAlarmAndReconnect()
@@ -527,15 +508,15 @@ void TForm1Test::disconnectionAlarmAndReconnect()
     m_reader->setDefault(ScriptedReader::GetSamStatus, 1);
     for (int i = 0; i < 14; ++i)
         tick();
-    QCOMPARE(m_alerts, 0);
+    QCOMPARE(int(m_rooms.alerts.size()), 0);
     QVERIFY(m_form->timer()->isActive());
     tick();
     QCOMPARE(status(), QStringLiteral("警告！二代身份证验证机具断开连接或者出现故障，请检查！"));
-    QCOMPARE(m_alerts, 3);
+    QCOMPARE(int(m_rooms.alerts.size()), 3);
     QCOMPARE(m_pause->pauses, (QList<int>{200, 200, 200}));
     QCOMPARE(button("SpeedButton1")->text(), QStringLiteral("建立连接"));
-    QVERIFY(!m_form->ReadingActive);
-    QVERIFY(m_form->TimerBusy);
+    QVERIFY(!m_form->session().readingActive());
+    QVERIFY(m_form->session().timerBusy());
     QVERIFY(!m_form->timer()->isActive());
     QCOMPARE(m_reader->ports(ScriptedReader::ClosePort), QList<int32_t>{1001});
     QVERIFY(button("SpeedButton3")->isEnabled());  // the three buttons keep their state
@@ -544,8 +525,8 @@ void TForm1Test::disconnectionAlarmAndReconnect()
     m_reader->setDefault(ScriptedReader::StartFindIdCard, 128);
     m_reader->setDefault(ScriptedReader::GetSamStatus, 144);
     m_form->SpeedButton1Click();
-    QVERIFY(m_form->ReadingActive);
-    QVERIFY(!m_form->TimerBusy);
+    QVERIFY(m_form->session().readingActive());
+    QVERIFY(!m_form->session().timerBusy());
     QVERIFY(m_form->timer()->isActive());
     QCOMPARE(button("SpeedButton1")->text(), QStringLiteral("停止读卡"));
     m_reader->queue(ScriptedReader::StartFindIdCard, 159);

@@ -61,14 +61,6 @@ private slots:
         ProgramFolder::setPath(m_dir.path());
         m_form = std::make_unique<TForm1>(&m_reader, &m_decoder);
         m_life = new MainWindowLife(*m_form);
-        m_form->hooks.regionText = [](const QByteArray&) {
-            return gbk(u"内蒙古自治区呼伦贝尔盟莫力达瓦达斡尔族自治旗----身份证检验码错误");
-        };
-        m_form->hooks.chineseCountryName = [](const char*, char* name) {
-            const QByteArray shn = gbk(u"圣赫勒拿、阿森松和特里斯坦-达库尼亚群岛");
-            std::memcpy(name, shn.constData(), size_t(shn.size()) + 1);
-            return 0;
-        };
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -92,8 +84,8 @@ private slots:
         texts.sex = gbk(u"女");
         texts.nation = gbk(u"柯尔克孜");
         texts.birth = gbk(u"2000年08月08日");
-        m_form->showResidentCard(info, texts);
-        m_form->setShownText("esNewAddr", Gbk::toUnicode(info.newAddress));
+        const QByteArray region = gbk(u"内蒙古自治区呼伦贝尔盟莫力达瓦达斡尔族自治旗----身份证检验码错误");
+        m_form->showCard(ShownCard::ofResident(info, texts, region));
         QCOMPARE(m_form->findChild<QLineEdit*>(QStringLiteral("esID"))->text(), QStringLiteral("440883200008080807"));
         const QStringList cut = cutTexts(*m_form);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
@@ -111,7 +103,12 @@ private slots:
         info.begin = "20180808";
         info.end = "20280808";
         info.birth = "19900808";
-        m_form->showForeignerCard(info);
+        const auto longestCountry = [](const char*, char* name) {
+            const QByteArray shn = gbk(u"圣赫勒拿、阿森松和特里斯坦-达库尼亚群岛");
+            std::memcpy(name, shn.constData(), size_t(shn.size()) + 1);
+            return 0;
+        };
+        m_form->showCard(ShownCard::ofForeigner(info, ForeignerCard::DisplayTexts(info, longestCountry)));
         QVERIFY(m_form->findChild<QLabel*>(QStringLiteral("lblFNational"))->text().endsWith(QLatin1String("/SHN")));
         // Each field keeps to its line on the card: none reaches the caption printed above the next one.
         const QStringList column = {QStringLiteral("lblFchineseName"), QStringLiteral("lblFSex"),

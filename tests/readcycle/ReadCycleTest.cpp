@@ -19,12 +19,7 @@ public:
     void clearCard(bool foreignerToo) override { clears.append(foreignerToo); }
     void showReadTime(const QString& text) override { readTime = text; }
     void alert() override { ++alerts; }
-    void showResidentCard(const StrInfo& info, const ResidentCard::Texts& texts) override
-    {
-        resident.append(info);
-        residentTexts.append(texts);
-    }
-    void showForeignerCard(const ForeignerInfo& info) override { foreigner.append(info); }
+    void showCard(const ShownCard& card) override { (card.foreigner() ? foreigner : resident).append(card); }
     void fillTargets(bool foreignerCard) override { fills.append(foreignerCard); }
     bool showPhoto(const QString& bmpFile, bool foreignerCard) override
     {
@@ -39,9 +34,8 @@ public:
     QList<bool> clears;
     QString readTime;
     int alerts = 0;
-    QList<StrInfo> resident;
-    QList<ResidentCard::Texts> residentTexts;
-    QList<ForeignerInfo> foreigner;
+    QList<ShownCard> resident;
+    QList<ShownCard> foreigner;
     QList<bool> fills;
     QStringList photoFiles;
     QList<bool> photoForeigner;
@@ -139,11 +133,11 @@ void ReadCycleTest::residentCardReadShownAndFiled()
     QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d\\d$")).match(m_view->readTime).hasMatch());
 
     QCOMPARE(m_view->resident.size(), 1);
-    const StrInfo& info = m_view->resident.first();
-    QCOMPARE(Gbk::toUnicode(info.name), QStringLiteral("张伟"));
-    QCOMPARE(info.birth, QByteArray("1990-03-07"));
-    QCOMPARE(info.id, QByteArray("11010119900307002X"));
-    QCOMPARE(Gbk::toUnicode(m_view->residentTexts.first().nation), QStringLiteral("汉族"));
+    const ShownCard& shown = m_view->resident.first();
+    QCOMPARE(shown.name, QStringLiteral("张伟"));
+    QCOMPARE(shown.birthDate, QByteArray("1990-03-07"));
+    QCOMPARE(shown.number, QStringLiteral("11010119900307002X"));
+    QCOMPARE(shown.nation, QStringLiteral("汉族"));
     QVERIFY(!m_cycle->CardDataFaulty);
     QVERIFY(m_dialogs->shown.isEmpty());
 
@@ -230,7 +224,7 @@ void ReadCycleTest::textLengthOtherThan256GivesEmptyFaultyCard()
     QVERIFY(m_cycle->CardDataFaulty);
     QCOMPARE(m_view->resident.size(), 1);
     QVERIFY(m_view->resident.first().name.isEmpty());
-    QVERIFY(m_view->resident.first().id.isEmpty());
+    QVERIFY(m_view->resident.first().number.isEmpty());
     QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("卡数据有错，部分数据为空，请检查！")});
     QCOMPARE(m_dialogs->shown.first().icon, Dialogs::Icon::Error);
     for (int i = 10; i < ReaderCommand::FrameSize; ++i)
@@ -246,7 +240,7 @@ void ReadCycleTest::foreignerCardGoesToItsOwnView()
     QCOMPARE(cycle(), 1);
     QVERIFY(m_view->resident.isEmpty());
     QCOMPARE(m_view->foreigner.size(), 1);
-    QCOMPARE(m_view->foreigner.first().cardNumber, QByteArray("CAN110090030101"));
+    QCOMPARE(m_view->foreigner.first().foreignerNumber, QStringLiteral("CAN110090030101"));
     QCOMPARE(m_cycle->strInfo.birth, QByteArray("1980-01-15"));
     QVERIFY(m_cycle->lastWasForeigner());
     QVERIFY(QFile::exists(dataFile(QStringLiteral("CAN110090030101.id2"))));
@@ -392,7 +386,7 @@ void ReadCycleTest::continuousReading()
     QCOMPARE(cycle(), 1);
     QCOMPARE(m_view->clears, QList<bool>{!continueRead});
     QCOMPARE(m_view->alerts, continueRead ? 1 : 3);
-    QCOMPARE(Gbk::toUnicode(m_view->resident.last().name), QStringLiteral("李四"));
+    QCOMPARE(m_view->resident.last().name, QStringLiteral("李四"));
     QCOMPARE(cycle(), again);
 
     // A failed continuous read falls back to find and select.

@@ -575,10 +575,13 @@ void ReportFillTest::automaticPrintHandler_data()
     QTest::addColumn<bool>("printerThere");
     QTest::addColumn<int>("prints");
     QTest::addColumn<QString>("status");
-    QTest::newRow("resident") << false << "a1" << true << 1 << QString();
-    QTest::newRow("resident, no printer") << false << "a1" << false << 0 << "打印失败，本卡未打印！";
-    QTest::newRow("foreigner") << true << "USA110079120101" << true << 0 << "外国人居留证暂不支持打印";
-    QTest::newRow("no stored row") << false << "B2" << true << 0 << QString();
+    QTest::addColumn<QString>("openError");  // the holder's data set does not open
+    QTest::newRow("resident") << false << "a1" << true << 1 << QString() << QString();
+    QTest::newRow("resident, no printer") << false << "a1" << false << 0 << "打印失败，本卡未打印！" << QString();
+    QTest::newRow("foreigner") << true << "USA110079120101" << true << 0 << "外国人居留证暂不支持打印"
+                               << QString();
+    QTest::newRow("no stored row") << false << "B2" << true << 0 << QString() << QString();
+    QTest::newRow("data set not opened") << false << "a1" << true << 0 << QString() << "database is locked";
 }
 
 void ReportFillTest::automaticPrintHandler()
@@ -588,6 +591,7 @@ void ReportFillTest::automaticPrintHandler()
     QFETCH(bool, printerThere);
     QFETCH(int, prints);
     QFETCH(QString, status);
+    QFETCH(QString, openError);
     Fixture f;
     f.printerThere = printerThere;
     f.addHolder(QStringLiteral("A1"), QStringLiteral("王五"));
@@ -601,8 +605,14 @@ void ReportFillTest::automaticPrintHandler()
     steps.lastCardForeigner = [&] { return foreigner; };
     steps.setStatusText = [&](const QString& text) { statusText = text; };
     steps.cardNumber = [&] { return cardNumber; };
-    steps.moveToHolder = [&](const QString& number) {
+    QStringList errors;
+    steps.showError = [&](const QString& text) { errors.append(text); };
+    steps.moveToHolder = [&](const QString& number, QString* error) {
         moves.append(number);
+        if (!openError.isEmpty()) {
+            *error = openError;
+            return false;
+        }
         if (number.compare(QStringLiteral("A1"), Qt::CaseInsensitive) != 0)
             return false;
         f.cardNum = QStringLiteral("A1");  // the row handler shows the holder in the detail panel
@@ -615,6 +625,7 @@ void ReportFillTest::automaticPrintHandler()
     QCOMPARE(statusText, status);
     QVERIFY(!f.autoPrinting);
     QCOMPARE(moves.isEmpty(), foreigner);
+    QCOMPARE(errors, openError.isEmpty() ? QStringList() : QStringList{openError});
     if (prints)
         QCOMPARE(f.prepared(QStringLiteral("Text_Name")), QStringLiteral("王五"));
 }

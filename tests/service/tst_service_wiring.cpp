@@ -165,8 +165,8 @@ void ServiceWiringTest::startProgram(bool serviceOn)
     new MainWindowLife(*m_form);
     m_form->FormCreate();
     m_form->timer()->stop();
-    QVERIFY(m_form->ReadingActive);
-    QVERIFY(m_form->FingerprintCompareSupported);
+    QVERIFY(m_form->session().readingActive());
+    QVERIFY(m_form->session().fingerprintCompareSupported());
     m_token = DirectSettings::serviceToken();
     QCOMPARE(m_token.size(), 32);
 }
@@ -256,9 +256,9 @@ void ServiceWiringTest::clientSeesReadCheckAndClear()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
     // Real scores, told apart: a swap or a missed comparison shows.
-    QCOMPARE(check[QStringLiteral("fp1")].toInt(), m_form->Fp1);
-    QCOMPARE(check[QStringLiteral("fp2")].toInt(), m_form->Fp2);
-    QVERIFY(m_form->Fp1 >= 0 && m_form->Fp2 >= 0 && m_form->Fp1 != m_form->Fp2);
+    QCOMPARE(check[QStringLiteral("fp1")].toInt(), m_form->session().fp1());
+    QCOMPARE(check[QStringLiteral("fp2")].toInt(), m_form->session().fp2());
+    QVERIFY(m_form->session().fp1() >= 0 && m_form->session().fp2() >= 0 && m_form->session().fp1() != m_form->session().fp2());
     QString why;
     QVERIFY2(validatesAgainstSchema({cardText, checkText}, &why), qPrintable(why));
     shown = get(QStringLiteral("/card"), CounterOrigin);

@@ -1,6 +1,7 @@
 #include "ProgramUnderTest.h"
 
 #include "CardFile.h"
+#include "ProgramTitle.h"
 #include "ResidentCard.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@ ProgramUnderTest::ProgramUnderTest(const QString& home) : m_home(home.isEmpty() 
 
 QString ProgramUnderTest::title()
 {
-    return QStringLiteral("Quellry第二代居民身份证验证软件");
+    return ProgramTitle();
 }
 
 QString ProgramUnderTest::demo(const QString& name)
