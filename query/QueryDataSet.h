@@ -26,10 +26,10 @@ public:
     RecordQuery query() const { return m_query; }
     // The card number the checks or the photo are read of, at every opening.
     void setCardNum(const QString& cardNum) { m_query.cardNum = cardNum; }
-    // 0: no cap. The cap is the data set's, not the statement's: filters see only these rows.
+    // 0: no cap. The cap is the data set's, not the query's: filters see only these rows.
     void setMaxRows(int maxRows) { m_maxRows = maxRows; }
 
-    // Runs the statement and holds its rows; the first visible row becomes current.
+    // Reads the query's rows and holds them; the first visible row becomes current.
     bool open(QString* error = nullptr);
     void close();
     bool isOpen() const { return m_open; }
@@ -42,7 +42,7 @@ public:
     bool isFiltered() const { return m_filtered; }
     // The export's data set: an opening with filtering on holds only the rows the filter keeps
     // (a whole store is not held to show a few of it), and fails when the filter does not parse
-    // or names a column the statement lacks, rather than holding every row.
+    // or names a column the rows lack, rather than holding every row.
     void setHoldsMatchingOnly(bool on) { m_holdsMatchingOnly = on; }
 
     // Rows after the filter.

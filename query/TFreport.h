@@ -18,7 +18,7 @@ class QToolButton;
 class TFDlgSee;
 
 // The query window ("数据查询"): holder list, checks of the current holder, a card picture of the
-// current holder and the counts, over the store's connection (or a backup's). Created once,
+// current holder and the counts, read from the store (or a backup). Created once,
 // shown modal and maximised. All calls from the UI thread.
 class TFreport : public QDialog {
     Q_OBJECT

@@ -8,11 +8,16 @@ cd "$root"
 rooms=(app card settings query reports fill fingerprint service platform nationality)
 dirs=()
 for room in "${rooms[@]}"; do [ -d "$room" ] && dirs+=("$room"); done
+# (grep -r without a folder would search the whole tree)
+[ ${#dirs[@]} -gt 0 ] || exit 0
 
-# A string literal holding a statement: it starts with one of SQL's verbs, or holds one of the
-# phrases only statements have.
-statement='"[[:space:]]*(select|insert|delete|update|replace|pragma|create|drop|alter|vacuum|with[[:space:]]+recursive)[[:space:]]'
-phrase='"[^"]*\b(insert[[:space:]]+into|delete[[:space:]]+from|select[[:space:]][^"]*[[:space:]]from[[:space:]]|update[[:space:]]+[a-z_]+[[:space:]]+set[[:space:]]|pragma[[:space:]]+[a-z_]+|(create|drop)[[:space:]]+(table|view|index|trigger)|alter[[:space:]]+table|order[[:space:]]+by[[:space:]])'
+# A string literal holding a statement: it starts the way statements start (also the first line
+# of one written over several), or holds a phrase only statements have. English texts such as
+# "Select a reader" or "Update failed" are not statements.
+s='[[:space:]]'
+name='[a-z_][a-z_0-9.]*'
+statement="\"$s*(select$s+(\\*|distinct$s|count$s*\\(|$name$s*,|$name$s+(as|from)$s)|insert$s+into$s|delete$s+from$s|update$s+$name$s+set$s|pragma$s+$name|(create|drop)$s+(unique$s+)?(table|view|index|trigger)$s|alter$s+table$s|vacuum($s|\")|with$s+recursive$s)"
+phrase="\"[^\"]*\\b(insert$s+into$s+$name|delete$s+from$s+$name|select$s[^\"]*${s}from$s+$name|update$s+$name$s+set$s|order$s+by$s)"
 # Running statements, or reaching a database by its connection name.
 access='\bQSqlQuery\b|QSqlDatabase::(database|addDatabase|removeDatabase)\b'
 
