@@ -17,7 +17,8 @@ QFont font(const QStringList& families, int pixels, int weight = QFont::Normal)
     return f;
 }
 
-const QStringList Serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")};
+const QStringList Serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("SimSun"),
+                        QStringLiteral("Noto Sans CJK SC")};
 const QStringList Sans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimHei"), QStringLiteral("Sans")};
 
 // A transparent picture to draw on, smoothly.
@@ -29,7 +30,8 @@ QImage canvas(int width, int height)
 }
 
 // Fine security-print waves, the kind that covers a real card's face.
-void guilloche(QPainter& p, const QRectF& r, const QColor& colour, int lines, qreal amplitude, qreal period, qreal phase)
+void guilloche(QPainter& p, const QRectF& r, const QColor& colour, int lines, qreal amplitude, qreal period,
+               qreal phase)
 {
     p.save();
     p.setClipRect(r);
@@ -90,7 +92,8 @@ QImage cardBase(QSize size, const QColor& top, const QColor& bottom, const QColo
 
 QImage Artwork::blankResidentCard()
 {
-    QImage img = cardBase(QSize(415, 259), QColor(0xf4, 0xf1, 0xe6), QColor(0xdc, 0xea, 0xee), QColor(130, 170, 190, 55));
+    QImage img =
+        cardBase(QSize(415, 259), QColor(0xf4, 0xf1, 0xe6), QColor(0xdc, 0xea, 0xee), QColor(130, 170, 190, 55));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     rosette(p, QPointF(210, 130), 150, QColor(200, 150, 90, 28));
@@ -114,7 +117,8 @@ QImage Artwork::blankResidentCard()
 
 QImage Artwork::blankForeignerCard()
 {
-    QImage img = cardBase(QSize(324, 204), QColor(0xfb, 0xf0, 0xdc), QColor(0xf0, 0xdc, 0xc8), QColor(190, 120, 90, 50));
+    QImage img =
+        cardBase(QSize(324, 204), QColor(0xfb, 0xf0, 0xdc), QColor(0xf0, 0xdc, 0xc8), QColor(190, 120, 90, 50));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     rosette(p, QPointF(150, 110), 110, QColor(190, 90, 70, 26));
@@ -133,9 +137,12 @@ QImage Artwork::blankForeignerCard()
     const struct {
         qreal x, y;
         const char* text;
-    } captions[] = {{28, 63, "性别/Sex"},          {99, 63, "出生日期/Date of Birth"},
-                    {28, 87, "国籍/Nationality"},  {28, 113, "证件有效期/Period of Validity"},
-                    {28, 140, "签发机关/Authority"}, {28, 166, "证件号码/Card No."}};
+    } captions[] = {{28, 63, "性别/Sex"},
+                    {99, 63, "出生日期/Date of Birth"},
+                    {28, 87, "国籍/Nationality"},
+                    {28, 113, "证件有效期/Period of Validity"},
+                    {28, 140, "签发机关/Authority"},
+                    {28, 166, "证件号码/Card No."}};
     for (const auto& c : captions)
         p.drawText(QPointF(c.x, c.y), QString::fromUtf8(c.text));
     p.setPen(QColor(150, 110, 90));

@@ -31,7 +31,7 @@ quint32 littleEndian32(const unsigned char* p)
 {
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
-} // namespace
+}  // namespace
 
 CounterSession::CounterSession(ReaderDevice* reader, PhotoDecoder* decoder, const FillComponent& settings,
                                CounterDisplay& display, QObject* parent)
@@ -85,7 +85,7 @@ bool CounterSession::probePort(qint32 port)
     m_readerPort = port;
     m_command.setPort(port);
     if (!device || device->openPort(port) != ReaderCommand::Success)
-        return false; // a port that did not open is not closed
+        return false;  // a port that did not open is not closed
     // Two calls in a row: a security module that is slow to wake answers the second.
     const bool first = device->getSamStatus(port) == ReaderCommand::Success;
     const bool second = device->getSamStatus(port) == ReaderCommand::Success;
@@ -145,7 +145,7 @@ void CounterSession::stopReading()
 {
     m_timer->stop();
     if (m_command.device())
-        m_command.device()->closePort(m_readerPort); // failures ignored
+        m_command.device()->closePort(m_readerPort);  // failures ignored
     m_readingActive = false;
     m_display.showConnection(CounterDisplay::Connection::Stopped);
     m_display.setStatus(QStringLiteral("请连接Quellry二代身份证验证机具后点击“开始读卡”！"));
@@ -154,7 +154,7 @@ void CounterSession::stopReading()
 
 void CounterSession::readingStoppedByFailure()
 {
-    stopReading(); // the timer stays busy until reading starts again
+    stopReading();  // the timer stays busy until reading starts again
     m_display.setStatus(QStringLiteral("读卡已停止：本张卡处理出错，请点击“开始读卡”继续读卡！"));
 }
 
@@ -240,7 +240,7 @@ bool CounterSession::runTick(QString* error)
         emit cardRead();
         break;
     case ReadCycle::StillThere:
-        m_timer->setInterval(300); // the pace of a read and its follow-up, without either
+        m_timer->setInterval(300);  // the pace of a read and its follow-up, without either
         break;
     case ReadCycle::NoCard:
         m_timer->setInterval(50);
@@ -372,7 +372,7 @@ void CounterSession::disconnectionAlarm()
     m_timer->stop();
     Pause::current().pause(200);
     if (m_command.device())
-        m_command.device()->closePort(m_readerPort); // failures ignored
+        m_command.device()->closePort(m_readerPort);  // failures ignored
     m_readingActive = false;
     m_display.showConnection(CounterDisplay::Connection::Lost);
 }

@@ -40,8 +40,8 @@ public:
     void stopForExit();
 
     // Switches read at start and changed by the setup dialog.
-    bool saveRawData = true; // bSaveSrv
-    bool autoPrint = false;  // bAutoPrint
+    bool saveRawData = true;  // bSaveSrv
+    bool autoPrint = false;   // bAutoPrint
 
     bool readingActive() const { return m_readingActive; }
     qint32 readerPort() const { return m_readerPort; }

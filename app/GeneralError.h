@@ -10,8 +10,7 @@ void ShowGeneralError(const QString& text);
 
 // Runs f; a failure it raises ends it there and goes to the general error handling.
 // True when f ran to its end.
-template <class F>
-bool RunGuarded(F&& f)
+template <class F> bool RunGuarded(F&& f)
 {
     try {
         f();

@@ -47,7 +47,7 @@ void setColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
     pal.setColor(role, colour);
     w->setPalette(pal);
 }
-} // namespace
+}  // namespace
 
 MainWindowControls::MainWindowControls(QWidget& window, const DpiScale& scale) : m_window(window), m_scale(scale)
 {
@@ -143,7 +143,7 @@ MainWindowControls::MainWindowControls(QWidget& window, const DpiScale& scale) :
     auto* status = label("txtCard", QStringLiteral("请连接Quellry验证机具！"), 265, 491, 465, 16);
     status->setAlignment(Qt::AlignCenter);
     status->setAutoFillBackground(true);
-    setColour(status, QPalette::Window, QColor(0xff, 0xfb, 0xf0)); // cream
+    setColour(status, QPalette::Window, QColor(0xff, 0xfb, 0xf0));  // cream
     setColour(status, QPalette::WindowText, QColor(0x80, 0x20, 0x10));
     status->setFont(makeFont(Hei, m_scale(12), true));
 
@@ -267,7 +267,7 @@ MainWindowControls::MainWindowControls(QWidget& window, const DpiScale& scale) :
     }
     QObject::connect(pop1->findChild<QAction*>(QStringLiteral("aaa1")), &QAction::triggered, b4, &QPushButton::click);
 
-    TextFit::fitShownText(title2, title2->text()); // whole inside the window with this machine's fonts
+    TextFit::fitShownText(title2, title2->text());  // whole inside the window with this machine's fonts
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();

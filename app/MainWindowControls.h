@@ -18,8 +18,8 @@ class MainWindowControls {
 public:
     MainWindowControls(QWidget& window, const DpiScale& scale);
 
-    QList<TargetMarker*> markers; // S1 to S13
-    QList<QWidget*> residentView; // shown for a resident card only
+    QList<TargetMarker*> markers;  // S1 to S13
+    QList<QWidget*> residentView;  // shown for a resident card only
     QList<QLabel*> foreignerLabels;
     QPushButton* startButton = nullptr;
     QPushButton* exitButton = nullptr;

@@ -31,8 +31,8 @@
 
 namespace {
 const QString AboutTitle = QStringLiteral("关于Quellry");
-const char* const CardFields[] = {"esName", "esSex",  "esFolk", "esBirth", "esAddr",
-                                  "esID",   "esIssue", "esBegin", "esEnd",  "esNewAddr"};
+const char* const CardFields[] = {"esName", "esSex",   "esFolk",  "esBirth", "esAddr",
+                                  "esID",   "esIssue", "esBegin", "esEnd",   "esNewAddr"};
 
 // The first window of the program that is showing and carries this title.
 QWidget* windowTitled(const QString& title)
@@ -264,8 +264,7 @@ bool MainWindowLife::eventFilter(QObject* watched, QEvent* event)
     if (name == QLatin1String("Image1")) {
         // In simple mode the photo is the window's handle.
         if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            m_form.SimpleMode &&
-            m_form.width() == m_form.scale()(415) && m_form.windowHandle()) {
+            m_form.SimpleMode && m_form.width() == m_form.scale()(415) && m_form.windowHandle()) {
             setTopmost(&m_form, false);
             m_form.windowHandle()->startSystemMove();
             return true;
@@ -318,15 +317,19 @@ void MainWindowLife::Image2DblClick()
         const char* names[2];
         int left, top;
     } offsets[] = {
-        {{"Label1", nullptr}, 32, 34},     {{"S1", "esName"}, 88, 28},    {{"Label14", nullptr}, 32, 66},
-        {{"S2", "esSex"}, 88, 64},         {{"Label8", nullptr}, 132, 66}, {{"S3", "esFolk"}, 184, 64},
+        {{"Label1", nullptr}, 32, 34},     {{"S1", "esName"}, 88, 28},
+        {{"Label14", nullptr}, 32, 66},    {{"S2", "esSex"}, 88, 64},
+        {{"Label8", nullptr}, 132, 66},    {{"S3", "esFolk"}, 184, 64},
         {{"Label10", nullptr}, 32, 98},    {{"S4", "esBirth"}, toNormal ? 89 : 88, 97},
-        {{"Label9", nullptr}, 32, 132},    {{"S5", "esAddr"}, 88, 129},   {{"Label7", nullptr}, 32, 211},
-        {{"S6", "esID"}, 152, 204},        {{"Label3", nullptr}, 0, 266}, {{"S7", nullptr}, 52, 263},
-        {{"esIssue", nullptr}, 52, 261},   {{"Label5", nullptr}, 287, 266}, {{"S8", nullptr}, 342, 263},
-        {{"esBegin", nullptr}, 342, 261},  {{"Label2", nullptr}, 0, 287}, {{"S10", nullptr}, 52, 284},
-        {{"esNewAddr", nullptr}, 52, 282}, {{"Label13", nullptr}, 287, 287}, {{"S9", nullptr}, 342, 284},
-        {{"esEnd", nullptr}, 342, 282},    {{"Image1", nullptr}, 293, 45}, {{"Label26", nullptr}, toNormal ? 32 : 33, 230},
+        {{"Label9", nullptr}, 32, 132},    {{"S5", "esAddr"}, 88, 129},
+        {{"Label7", nullptr}, 32, 211},    {{"S6", "esID"}, 152, 204},
+        {{"Label3", nullptr}, 0, 266},     {{"S7", nullptr}, 52, 263},
+        {{"esIssue", nullptr}, 52, 261},   {{"Label5", nullptr}, 287, 266},
+        {{"S8", nullptr}, 342, 263},       {{"esBegin", nullptr}, 342, 261},
+        {{"Label2", nullptr}, 0, 287},     {{"S10", nullptr}, 52, 284},
+        {{"esNewAddr", nullptr}, 52, 282}, {{"Label13", nullptr}, 287, 287},
+        {{"S9", nullptr}, 342, 284},       {{"esEnd", nullptr}, 342, 282},
+        {{"Image1", nullptr}, 293, 45},    {{"Label26", nullptr}, toNormal ? 32 : 33, 230},
         {{"Label25", nullptr}, 190, 230},
     };
     const QPoint origin = card->pos();

@@ -1,8 +1,8 @@
 #pragma once
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QPoint>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 
 #include <functional>

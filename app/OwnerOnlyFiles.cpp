@@ -44,8 +44,8 @@ void tightenExisting()
         ownerOnly(ProgramFolder::file(QLatin1String(name)));
     // Working files of a read: a time stamp of digits and the photo's extensions.
     const QDir home(ProgramFolder::path());
-    for (const QFileInfo& f : home.entryInfoList({QStringLiteral("*.wlt"), QStringLiteral("*.bmp"), QStringLiteral("*.jpg")},
-                                                 QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo& f : home.entryInfoList(
+             {QStringLiteral("*.wlt"), QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden)) {
         bool digits = false;
         f.completeBaseName().toLongLong(&digits);
         if (digits)

@@ -25,7 +25,7 @@ QString ProgramCounterRooms::pendingStatus(StoreOutcome::Fault fault)
 bool ProgramCounterRooms::storeCheck(const CardRecordInput& record, QString* error)
 {
     if (!m_rooms.store.isOpen())
-        return true; // the database failed to open at start; that was shown then
+        return true;  // the database failed to open at start; that was shown then
     const StoreOutcome outcome =
         m_rooms.pending ? m_rooms.pending->store(record) : m_rooms.store.StoreCardRecord(record);
     m_rooms.lastCheckTime = outcome.checkStored ? outcome.checkTime : QString();

@@ -8,16 +8,16 @@
 #include "CardService.h"
 #include "CardSnapshotOf.h"
 #include "Clock.h"
-#include "FingerTable.h"
 #include "DirectSettings.h"
 #include "FillSourcesOf.h"
+#include "FingerTable.h"
 #include "FingerprintCheck.h"
 #include "Gbk.h"
 #include "GeneralError.h"
 #include "IdFprCapScanner.h"
 #include "MainWindowLife.h"
-#include "ProgramCounterRooms.h"
 #include "Nationality.h"
+#include "ProgramCounterRooms.h"
 #include "ProgramFolder.h"
 #include "QueryWindow.h"
 #include "ReportPane.h"
@@ -112,8 +112,8 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         // The counter works on without the service; the operator sees that pages get no cards.
         qWarning("Card service not started: %s", qPrintable(error));
         delete service;
-        const QString notice = portInUse ? QString::fromUtf8(CardService::PortInUseNotice)
-                                         : QStringLiteral("本地卡片服务未启动");
+        const QString notice =
+            portInUse ? QString::fromUtf8(CardService::PortInUseNotice) : QStringLiteral("本地卡片服务未启动");
         form.setStatusNotice(notice);
         // The tray icon is made while the window is created, after this wiring.
         QTimer::singleShot(0, &form, [&form, notice] {
@@ -122,8 +122,9 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         });
         return;
     }
-    service->setReaderStateSource(
-            [&form] { return CardService::ReaderState{form.session().readingActive(), form.statusText()}; });
+    service->setReaderStateSource([&form] {
+        return CardService::ReaderState{form.session().readingActive(), form.statusText()};
+    });
 
     // The photo goes out only when this read wrote the JPEG working file afresh: a failed
     // decoding leaves the previous holder's file behind.

@@ -21,9 +21,9 @@ struct ProgramRooms {
 
     CardStore store;
     std::unique_ptr<ProgramCounterRooms> counter;  // the counter session's way to every room here
-    std::unique_ptr<FingerprintScanner> scanner;  // null when the program folder has no scanner library
-    QString lastCheckTime;  // of the check row the last store wrote; empty when it wrote none
-    std::unique_ptr<PendingChecks> pending;  // checks the database could not take yet; made with the store
+    std::unique_ptr<FingerprintScanner> scanner;   // null when the program folder has no scanner library
+    QString lastCheckTime;                         // of the check row the last store wrote; empty when it wrote none
+    std::unique_ptr<PendingChecks> pending;        // checks the database could not take yet; made with the store
 
     // Other applications' windows with ours laid over them: our own never become targets.
     std::unique_ptr<WindowSystem> platformWindows;

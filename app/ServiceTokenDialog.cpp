@@ -15,9 +15,10 @@ ServiceTokenDialog::ServiceTokenDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("ServiceTokenDialog"));
     setWindowTitle(QStringLiteral("本地卡片服务令牌"));
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(QStringLiteral("柜台网页连接 127.0.0.1 时须带此令牌（参数 token 或请求头 X-Idvera-Token）。\n"
-                                           "重新生成后，旧令牌在下次启动程序时失效。"),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("柜台网页连接 127.0.0.1 时须带此令牌（参数 token 或请求头 X-Idvera-Token）。\n"
+                                  "重新生成后，旧令牌在下次启动程序时失效。"),
+                   this);
     text->setWordWrap(true);
     layout->addWidget(text);
     m_token = new QLineEdit(this);

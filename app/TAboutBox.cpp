@@ -42,11 +42,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     m_text->setObjectName(QStringLiteral("ScrollText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_text->setText(QStringLiteral(
-        "奎睿信息技术有限公司专注于身份证件识读与核验设备的研发、生产和服务。\n\n"
-        "本软件配合Quellry验证机具使用，读取第二代居民身份证和外国人永久居留身份证，"
-        "核验证件号码与有效期，保存核验记录，并可将证件信息填入其他业务软件。\n\n"
-        "感谢您的使用！"));
+    m_text->setText(QStringLiteral("奎睿信息技术有限公司专注于身份证件识读与核验设备的研发、生产和服务。\n\n"
+                                   "本软件配合Quellry验证机具使用，读取第二代居民身份证和外国人永久居留身份证，"
+                                   "核验证件号码与有效期，保存核验记录，并可将证件信息填入其他业务软件。\n\n"
+                                   "感谢您的使用！"));
     m_text->setGeometry(0, m_panel->height(), m_panel->width(), 0);
     m_text->adjustSize();
     m_text->setFixedWidth(m_panel->width());

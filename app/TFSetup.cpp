@@ -128,8 +128,7 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     // the switch takes effect at the next start; the tooltip says so. In the free corner left of
     // OK, so that the dialog keeps its size and the other controls their places.
     m_service = checkBox("ServiceCheckBox", QStringLiteral("本地卡片服务"), 8, 211);
-    m_service->setToolTip(
-        QStringLiteral("浏览器中的柜台系统从本机接收每次读卡的信息。\n更改在下次启动程序时生效。"));
+    m_service->setToolTip(QStringLiteral("浏览器中的柜台系统从本机接收每次读卡的信息。\n更改在下次启动程序时生效。"));
     // Its token, right of OK: shown and renewed in a dialog of its own.
     auto* token = new QPushButton(QStringLiteral("服务令牌…"), this);
     token->setObjectName(QStringLiteral("ServiceTokenButton"));
@@ -207,7 +206,8 @@ void TFSetup::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (QWidget* owner = parentWidget()) {
         const QRect o = owner->frameGeometry();
-        move(o.left() + (o.width() - frameGeometry().width()) / 2, o.top() + (o.height() - frameGeometry().height()) / 2);
+        move(o.left() + (o.width() - frameGeometry().width()) / 2,
+             o.top() + (o.height() - frameGeometry().height()) / 2);
     }
 }
 
@@ -338,7 +338,8 @@ void TFSetup::esClearExit()
 {
     qint32 v = 0;
     if (!wholeNumber(m_clear, &v)) {
-        showMessage(QStringLiteral("自动清除时间设置不正确，请重新设置或者使用默认值！"), Notice, Dialogs::Icon::Warning);
+        showMessage(QStringLiteral("自动清除时间设置不正确，请重新设置或者使用默认值！"), Notice,
+                    Dialogs::Icon::Warning);
         m_form.settings.nAutoClearTime = FallbackClearTime;
         m_clear->setText(QString::number(FallbackClearTime));
         return;
@@ -385,8 +386,9 @@ void TFSetup::SpeedButton8Click()
             wanted = m_comSet->ComboBox1->currentText().trimmed().toUInt(&ok, 10);
             if (!ok || wanted == 0) {
                 // A typed rate that is no number never reaches the reader.
-                showMessage(QStringLiteral("波特率“%1”不是有效的数值，请重新选择！").arg(m_comSet->ComboBox1->currentText()),
-                            Warning, Dialogs::Icon::Warning);
+                showMessage(
+                    QStringLiteral("波特率“%1”不是有效的数值，请重新选择！").arg(m_comSet->ComboBox1->currentText()),
+                    Warning, Dialogs::Icon::Warning);
             } else {
                 const int set = device->setComBaud(port, current, wanted);
                 if (set == BaudSuccess)

@@ -1,11 +1,11 @@
 #include "TForm1.h"
 
 #include "Artwork.h"
-#include "MainWindowControls.h"
-#include "GeneralError.h"
-#include "Gbk.h"
 #include "DirectSettings.h"
+#include "Gbk.h"
+#include "GeneralError.h"
 #include "IniFile.h"
+#include "MainWindowControls.h"
 #include "PhotoBackdrop.h"
 #include "ProgramTitle.h"
 #include "ReaderDevice.h"
@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-
 
 namespace {
 int pixelsPerInch()
@@ -270,9 +269,9 @@ void TForm1::showCard(const ShownCard& card)
         const struct {
             const char* name;
             int left, top;
-        } places[] = {{"Image6", 313, 192},          {"lblFenglishName", 341, 208}, {"lblFchineseName", 341, 225},
-                      {"lblFSex", 341, 257},         {"lblFBirth", 412, 257},       {"lblFNational", 341, 281},
-                      {"lblFValidyDate", 341, 307},  {"lblFissueOrg", 341, 334},    {"lblFCardNo", 341, 360},
+        } places[] = {{"Image6", 313, 192},         {"lblFenglishName", 341, 208}, {"lblFchineseName", 341, 225},
+                      {"lblFSex", 341, 257},        {"lblFBirth", 412, 257},       {"lblFNational", 341, 281},
+                      {"lblFValidyDate", 341, 307}, {"lblFissueOrg", 341, 334},    {"lblFCardNo", 341, 360},
                       {"ImgFhead", 524, 210}};
         for (const auto& p : places)
             findChild<QWidget*>(QLatin1String(p.name))->move(m_scale(p.left), m_scale(p.top));

@@ -96,7 +96,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QString m_statusBase;    // the last status text set, without the notice
+    QString m_statusBase;  // the last status text set, without the notice
     QString m_statusNotice;
     void buildControls();
     void setResidentViewVisible(bool resident);

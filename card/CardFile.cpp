@@ -13,7 +13,7 @@ QByteArray sized(const QByteArray& b, int size)
     r.append(QByteArray(size - r.size(), '\0'));
     return r;
 }
-} // namespace
+}  // namespace
 
 QByteArray compose(const Contents& c)
 {
@@ -71,7 +71,7 @@ QByteArray makeFingerprintRecord(int fingerCode, int quality)
     QByteArray r(RecordSize, '\0');
     quint32 x = 0x9E3779B9u ^ quint32(fingerCode) * 2654435761u;
     for (int i = 1; i < RecordSize; ++i) {
-        x = x * 1664525u + 1013904223u; // a plain LCG: deterministic on every platform
+        x = x * 1664525u + 1013904223u;  // a plain LCG: deterministic on every platform
         r[i] = char(x >> 24);
     }
     r[0] = 'C';
@@ -80,4 +80,4 @@ QByteArray makeFingerprintRecord(int fingerCode, int quality)
     return r;
 }
 
-} // namespace CardFile
+}  // namespace CardFile

@@ -34,4 +34,4 @@ bool recordPresent(const QByteArray& record);
 /// A made-up record for test cards: byte 0 'C', byte 5 the finger code, byte 6 the quality, the
 /// other bytes a pattern derived from the finger code alone (so the same finger matches itself).
 QByteArray makeFingerprintRecord(int fingerCode, int quality);
-} // namespace CardFile
+}  // namespace CardFile

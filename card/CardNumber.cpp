@@ -26,7 +26,7 @@ int decimal(const QByteArray& s)
         return -1;
     return s.toInt();
 }
-} // namespace
+}  // namespace
 
 QByteArray ComputeCardNumber(const QByteArray& number)
 {
@@ -60,10 +60,10 @@ QByteArray CardNumberCheckText(const QByteArray& number)
 {
     static const QByteArray wrongCheck = Gbk::fromUnicode(u"----身份证检验码错误");
     static const QByteArray byCode[] = {
-        Gbk::fromUnicode(u"----身份证号码格式错"),         // "0"
-        Gbk::fromUnicode(u"----身份证号码校验码计算出错"), // "1"
-        Gbk::fromUnicode(u"----身份证号码时间错"),         // "2"
-        Gbk::fromUnicode(u"----身份证号码出生日期有错误"), // "3"
+        Gbk::fromUnicode(u"----身份证号码格式错"),          // "0"
+        Gbk::fromUnicode(u"----身份证号码校验码计算出错"),  // "1"
+        Gbk::fromUnicode(u"----身份证号码时间错"),          // "2"
+        Gbk::fromUnicode(u"----身份证号码出生日期有错误"),  // "3"
     };
     const QByteArray r = ComputeCardNumber(number);
     if (r.size() > 14)
@@ -124,4 +124,4 @@ QByteArray RegionAndCheckText(const QByteArray& number, const RegionLookup& look
     return RegionOfFirstRegistration(number, lookup) + CardNumberCheckText(number);
 }
 
-} // namespace CardNumber
+}  // namespace CardNumber

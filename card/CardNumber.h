@@ -30,4 +30,4 @@ QByteArray RegionOfFirstRegistration(const QByteArray& number, const RegionLooku
 /// for an empty number.
 QByteArray RegionAndCheckText(const QByteArray& number, const RegionLookup& lookup);
 
-} // namespace CardNumber
+}  // namespace CardNumber

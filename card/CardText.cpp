@@ -53,4 +53,4 @@ const QByteArray& longTerm()
     return text;
 }
 
-} // namespace CardText
+}  // namespace CardText

@@ -6,7 +6,7 @@
 namespace CardText {
 constexpr int TextBlockSize = 256;
 constexpr int CardTypeOffset = 248;
-constexpr char ForeignerCardType = 0x49; // "I"
+constexpr char ForeignerCardType = 0x49;  // "I"
 
 // Where a field lies in the text block: byte offset and length in UCS-2 code units.
 struct Field {
@@ -38,4 +38,4 @@ QByteArray joinDate(const QByteArray& yyyymmdd, const QByteArray& sep);
 
 // "长期", the end date of a card valid for good, in GBK.
 const QByteArray& longTerm();
-} // namespace CardText
+}  // namespace CardText

@@ -14,7 +14,7 @@ QByteArray endText(const QByteArray& end, const QByteArray& sep)
 {
     return end == CardText::longTerm() ? end : CardText::joinDate(end, sep);
 }
-} // namespace
+}  // namespace
 
 ForeignerInfo Decode(const QByteArray& textBlock)
 {
@@ -39,7 +39,7 @@ QByteArray ChineseCountryName(const QByteArray& code, const ChineseNameLookup& l
     if (!lookup)
         return {};
     std::array<char, 256> name{};
-    lookup(code.constData(), name.data()); // its result is not examined
+    lookup(code.constData(), name.data());  // its result is not examined
     // a library that leaves no terminating zero is read no further than the buffer
     return QByteArray(name.data(), qsizetype(qstrnlen(name.data(), name.size())));
 }
@@ -69,4 +69,4 @@ Texts DisplayTexts(const ForeignerInfo& f, const ChineseNameLookup& lookup)
     return t;
 }
 
-} // namespace ForeignerCard
+}  // namespace ForeignerCard

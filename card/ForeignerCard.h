@@ -28,14 +28,14 @@ using ChineseNameLookup = std::function<int(const char* code, char* name)>;
 
 // The view's texts, all GBK.
 struct Texts {
-    QByteArray sex;         // "男/M", "女/F", else the code as decoded
-    QByteArray birth;       // yyyy.mm.dd
-    QByteArray birthIso;    // yyyy-mm-dd, the form kept in strInfo
-    QByteArray begin;       // yyyy-mm-dd
-    QByteArray end;         // yyyy-mm-dd or "长期"
-    QByteArray validity;    // yyyy.mm.dd-yyyy.mm.dd (or -长期)
-    QByteArray nationality; // Chinese name "/" code, e.g. 加拿大/CAN
-    QByteArray issuer;      // always the fixed authority text
+    QByteArray sex;          // "男/M", "女/F", else the code as decoded
+    QByteArray birth;        // yyyy.mm.dd
+    QByteArray birthIso;     // yyyy-mm-dd, the form kept in strInfo
+    QByteArray begin;        // yyyy-mm-dd
+    QByteArray end;          // yyyy-mm-dd or "长期"
+    QByteArray validity;     // yyyy.mm.dd-yyyy.mm.dd (or -长期)
+    QByteArray nationality;  // Chinese name "/" code, e.g. 加拿大/CAN
+    QByteArray issuer;       // always the fixed authority text
 };
 
 /// All eleven fields in the card's order. Such a card has no completeness check: the caller
@@ -51,4 +51,4 @@ QByteArray ChineseCountryName(const QByteArray& code, const ChineseNameLookup& l
 /// The fixed issuing-authority text shown for every foreigner's card.
 const QByteArray& IssuerText();
 
-} // namespace ForeignerCard
+}  // namespace ForeignerCard

@@ -91,7 +91,7 @@ void appendCode(QByteArray& out, char16_t unit)
         out.append(char(code >> 8)).append(char(code & 0xFF));
 }
 
-} // namespace
+}  // namespace
 
 namespace Gbk {
 
@@ -132,7 +132,7 @@ QString toUnicode(const QByteArray& gbk)
         } else if (c == 0x80) {
             out.append(QChar(GbkTable::SingleByte80));
         } else if (c == 0xFF || i + 1 == n || b[i + 1] < 0x40 || b[i + 1] == 0x7F || b[i + 1] == 0xFF) {
-            out.append(QChar::ReplacementCharacter); // a broken pair costs only its lead byte
+            out.append(QChar::ReplacementCharacter);  // a broken pair costs only its lead byte
         } else {
             const char16_t u = twoByteToUnicode(c, b[i + 1]);
             out.append(u ? QChar(u) : QChar(QChar::ReplacementCharacter));
@@ -142,4 +142,4 @@ QString toUnicode(const QByteArray& gbk)
     return out;
 }
 
-} // namespace Gbk
+}  // namespace Gbk

@@ -23,4 +23,4 @@ QString toUnicode(const QByteArray& gbk);
 // The GBK code (lead << 8 | trail, or a single byte) of one code unit; 0 when it has none
 // (U+0000 itself maps to 0 as well: check for it first).
 quint16 codeOf(char16_t unit);
-} // namespace Gbk
+}  // namespace Gbk

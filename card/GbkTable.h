@@ -11,4 +11,4 @@ constexpr int TrailCount = 0xFE - 0x40 + 1;
 extern const char16_t SingleByte80;
 // Indexed (lead - FirstLead) * TrailCount + (trail - FirstTrail); 0 = no character.
 extern const char16_t TwoByte[LeadCount * TrailCount];
-} // namespace GbkTable
+}  // namespace GbkTable

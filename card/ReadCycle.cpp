@@ -173,8 +173,7 @@ int ReadCycle::runCycle()
         strInfo.cardIIN.clear();
         strInfo.cardSN.clear();
         strInfo.cardDN.clear();
-        m_view.showCard(
-                ShownCard::ofResident(strInfo, texts, m_regionText ? m_regionText(strInfo.id) : QByteArray()));
+        m_view.showCard(ShownCard::ofResident(strInfo, texts, m_regionText ? m_regionText(strInfo.id) : QByteArray()));
         if (CardDataFaulty)
             Dialogs::current().messageBox(QStringLiteral("卡数据有错，部分数据为空，请检查！"), WarningCaption,
                                           Dialogs::Icon::Error);

@@ -10,7 +10,7 @@ class ReaderCommand {
 public:
     enum Command { Find, Select, Read, ReadWithFingerprints, NewAddress, SamId };
     static constexpr int BufferSize = 2049;
-    static constexpr int FrameSize = 270;        // the frame a read writes into its destination
+    static constexpr int FrameSize = 270;          // the frame a read writes into its destination
     static constexpr int FingerprintBytes = 1024;  // zero-filled before each fingerprint read
     static constexpr int32_t Success = 144;
     static constexpr int32_t CardFound = 159;

@@ -85,4 +85,4 @@ bool Decode(const QByteArray& textBlock, StrInfo* info, Texts* texts)
     return faulty;
 }
 
-} // namespace ResidentCard
+}  // namespace ResidentCard

@@ -22,9 +22,9 @@ constexpr Field End{204, 8};
 
 // What the main window shows besides the record's own texts.
 struct Texts {
-    QByteArray sex;    // "男", "女" or empty
-    QByteArray nation; // the nation's name, or empty
-    QByteArray birth;  // yyyy年mm月dd日
+    QByteArray sex;     // "男", "女" or empty
+    QByteArray nation;  // the nation's name, or empty
+    QByteArray birth;   // yyyy年mm月dd日
 };
 
 /// `NationNames`: index 1..100 by the nation code's value; unlisted codes and index 0 are empty.
@@ -40,4 +40,4 @@ QByteArray ShownBirthDate(const QByteArray& isoDate);
 /// texts, when given, receives the display texts.
 bool Decode(const QByteArray& textBlock, StrInfo* info, Texts* texts = nullptr);
 
-} // namespace ResidentCard
+}  // namespace ResidentCard

@@ -8,7 +8,7 @@ QString gbk(const QByteArray& bytes)
 {
     return Gbk::toUnicode(bytes);
 }
-} // namespace
+}  // namespace
 
 ShownCard ShownCard::ofResident(const StrInfo& info, const ResidentCard::Texts& texts, const QByteArray& region)
 {

@@ -18,25 +18,25 @@ struct ShownCard {
     QString name;
     QString sex;
     QString nation;
-    QString birth; // yyyy年mm月dd日
+    QString birth;  // yyyy年mm月dd日
     QString address;
     QString newAddress;
     QString number;
     QString issuer;
     QString begin;
-    QString end; // yyyy-mm-dd or "长期"
+    QString end;  // yyyy-mm-dd or "长期"
     QString cardIIN;
     QString cardSN;
     QString cardDN;
-    QString region; // region and number check, under the number
+    QString region;  // region and number check, under the number
 
     // The foreigner's view.
     QString englishName;
     QString chineseName;
-    QString foreignerSex;   // 男/M
-    QString foreignerBirth; // yyyy.mm.dd
-    QString nationality;    // 加拿大/CAN
-    QString validity;       // yyyy.mm.dd-yyyy.mm.dd
+    QString foreignerSex;    // 男/M
+    QString foreignerBirth;  // yyyy.mm.dd
+    QString nationality;     // 加拿大/CAN
+    QString validity;        // yyyy.mm.dd-yyyy.mm.dd
     QString foreignerIssuer;
     QString foreignerNumber;
 

@@ -46,7 +46,7 @@ template <typename T> T cast(const QVariant& value)
         return qdbus_cast<T>(value.value<QDBusArgument>());
     return value.value<T>();
 }
-} // namespace
+}  // namespace
 
 bool AtspiWindowSystem::Ref::isNull() const
 {
@@ -260,12 +260,13 @@ QByteArray AtspiWindowSystem::className(WindowId window)
     if (role.isEmpty())
         return {};
     // The toolkit first, so that an operator tells a GTK box from a Qt one ("GTK text", "Qt text").
-    QString toolkit = property(Ref{a.service, RootPath}, QStringLiteral("org.a11y.atspi.Application"),
-                               QStringLiteral("ToolkitName"))
-                          .toString();
+    QString toolkit =
+        property(Ref{a.service, RootPath}, QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"))
+            .toString();
     if (toolkit == QLatin1String("gtk"))
-        toolkit = QStringLiteral("GTK"); // as the operator knows it
-    QString name = toolkit.isEmpty() ? role.constFirst().toString() : toolkit + QLatin1Char(' ') + role.constFirst().toString();
+        toolkit = QStringLiteral("GTK");  // as the operator knows it
+    QString name =
+        toolkit.isEmpty() ? role.constFirst().toString() : toolkit + QLatin1Char(' ') + role.constFirst().toString();
     // Toolkits that tell their own class of the object add it after the role.
     const QList<QVariant> attributes = call(a, AccessibleInterface, QStringLiteral("GetAttributes"));
     if (!attributes.isEmpty()) {

@@ -73,6 +73,6 @@ private:
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     bool m_timedOut = false;
     QHash<WindowId, Ref> m_refs;
-    QHash<QString, WindowId> m_ids; // service + path
+    QHash<QString, WindowId> m_ids;  // service + path
     WindowId m_nextId = 1;
 };

@@ -26,7 +26,7 @@ QByteArray TargetFiller::fitToBuffer(const QByteArray& gbk)
 bool TargetFiller::FillOneTarget(int slot, const QByteArray& text)
 {
     m_unanswered.clear();
-    m_windows.prepare(); // connecting, once, is not part of the bound
+    m_windows.prepare();  // connecting, once, is not part of the bound
     WindowDeadline bound(m_windows, FillBoundMs);
     return fillOne(slot, text);
 }
@@ -102,7 +102,7 @@ std::optional<QByteArray> TargetFiller::slotText(int slot, CardKind kind, const 
 int TargetFiller::FillTargets(CardKind kind, const FillSources& sources)
 {
     m_unanswered.clear();
-    m_windows.prepare(); // connecting, once, is not part of the bound
+    m_windows.prepare();  // connecting, once, is not part of the bound
     WindowDeadline bound(m_windows, FillBoundMs);
     int filled = 0;
     for (int slot = 1; slot <= SlotCount; ++slot) {

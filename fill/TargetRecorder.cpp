@@ -5,13 +5,13 @@
 #include "ui/Dialogs.h"
 
 namespace {
-constexpr int ClassNameLimit = 127; // the class name is read into a 128-byte buffer
+constexpr int ClassNameLimit = 127;  // the class name is read into a 128-byte buffer
 
 void showWarning(const QString& text)
 {
     Dialogs::current().messageBox(text, QStringLiteral("警告信息"), Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
 }
-} // namespace
+}  // namespace
 
 TargetRecorder::TargetRecorder(WindowSystem& windows, FillComponent& settings)
     : m_windows(windows), m_settings(settings)
@@ -57,7 +57,7 @@ int TargetRecorder::S1MouseUp(const QString& markerName, QPoint screenPos)
     if (slot == 0)
         return 0;
 
-    m_windows.prepare(); // connecting, once, is not part of the bound
+    m_windows.prepare();  // connecting, once, is not part of the bound
     WindowDeadline bound(m_windows, RecordBoundMs);
     const WindowId window = m_windows.windowAt(screenPos);
     // Nothing reachable under the pointer (the desktop, or an application that does not show itself

@@ -12,7 +12,7 @@ WindowId idOf(HWND window)
 {
     return static_cast<WindowId>(reinterpret_cast<quintptr>(window));
 }
-} // namespace
+}  // namespace
 
 WindowId Win32WindowSystem::windowAt(QPoint screenPos)
 {
@@ -22,7 +22,7 @@ WindowId Win32WindowSystem::windowAt(QPoint screenPos)
 
 QByteArray Win32WindowSystem::className(WindowId window)
 {
-    char buffer[128] = {}; // class names are at most 127 characters here
+    char buffer[128] = {};  // class names are at most 127 characters here
     const int length = GetClassNameA(handle(window), buffer, sizeof buffer);
     return QByteArray(buffer, length > 0 ? length : 0);
 }

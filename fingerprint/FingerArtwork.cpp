@@ -56,7 +56,7 @@ QPixmap picture(qreal angle, bool thumb, bool markTip)
     }
     return pixmap;
 }
-} // namespace
+}  // namespace
 
 QPixmap FingerArtwork::finger(const QString& resource)
 {

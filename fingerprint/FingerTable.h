@@ -4,9 +4,9 @@
 /// What the program knows of a finger position code of a card's fingerprint record.
 struct FingerTable {
     struct Entry {
-        QString name;        // "右手拇指"; empty for a code outside the table
-        const char* picture; // finger picture resource
-        int pictureLeft;     // left edge of the finger picture in the window
+        QString name;         // "右手拇指"; empty for a code outside the table
+        const char* picture;  // finger picture resource
+        int pictureLeft;      // left edge of the finger picture in the window
     };
 
     static Entry of(int code);

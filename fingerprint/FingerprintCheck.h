@@ -11,17 +11,17 @@ class QWidget;
 QString GetScannerVersion(FingerprintScanner* scanner);
 
 struct FingerprintCheckRequest {
-    FingerprintScanner* scanner = nullptr;       // nullptr: no scanner library
-    QString cardNumber;                          // names the result pictures
-    const unsigned char* fingerprints = nullptr; // the card's 1024 bytes
+    FingerprintScanner* scanner = nullptr;        // nullptr: no scanner library
+    QString cardNumber;                           // names the result pictures
+    const unsigned char* fingerprints = nullptr;  // the card's 1024 bytes
     int passThreshold = 40;
     QWidget* parent = nullptr;
-    std::function<void(const QString&)> setStatus; // the main window's status text
+    std::function<void(const QString&)> setStatus;  // the main window's status text
 };
 
 struct FingerprintCheckResult {
-    bool noCheck = true; // no window was shown
-    int fp1 = -1;        // -1 no comparison, -2 broken off, else the first finger's percentage
+    bool noCheck = true;  // no window was shown
+    int fp1 = -1;         // -1 no comparison, -2 broken off, else the first finger's percentage
     int fp2 = -1;
 };
 

@@ -35,7 +35,7 @@ void colour(QLabel* label, const QColor& c)
     palette.setColor(QPalette::WindowText, c);
     label->setPalette(palette);
 }
-} // namespace
+}  // namespace
 
 TFMatch::TFMatch(FingerprintScanner* scanner, QWidget* parent) : QDialog(parent), m_scanner(scanner)
 {
@@ -137,7 +137,7 @@ QString TFMatch::errorText(int32_t code)
 {
     std::vector<char> text(FingerprintScanner::ErrorTextBytes + 1, '\0');
     m_scanner->getErrorInfo(code, text.data());
-    text[FingerprintScanner::ErrorTextBytes - 1] = '\0'; // the library's text may fill the buffer
+    text[FingerprintScanner::ErrorTextBytes - 1] = '\0';  // the library's text may fill the buffer
     return Gbk::toUnicode(QByteArray(text.data()));
 }
 
@@ -376,7 +376,7 @@ void TFMatch::FormClose()
 {
     Timer_Match->stop();
     if (!m_captureStarted)
-        return; // the scanner was never opened by this window
+        return;  // the scanner was never opened by this window
     m_captureStarted = false;
     // Swallowed: closing errors would only become text that nobody reads.
     m_scanner->endCapture(Channel);

@@ -34,8 +34,8 @@ public:
 
     // Step state.
     int MatchStep = 0;
-    int FirstFinger = 0;  // code of record 2, asked for first
-    int SecondFinger = 0; // code of record 1, asked for second
+    int FirstFinger = 0;   // code of record 2, asked for first
+    int SecondFinger = 0;  // code of record 1, asked for second
     int PassThreshold = 40;
     int PendingVoice = 0;
     int CloseCountdown = 5;

@@ -1,7 +1,7 @@
 // The settings file as a user may leave it: read every key the program reads, change one, save.
 #include "IniFile.h"
-#include "SettingsFile.h"
 #include "ProgramFolder.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // a quoted value round-trips as one condition's text
         RowFilter again;
         const QString quoted = QStringLiteral("(Name = '") + RowFilter::quoteText(value) + QStringLiteral("')");
-        if (!RowFilter::parse(quoted, &again) || again.conditions().size() != 1
-            || again.conditions().first().text != value)
+        if (!RowFilter::parse(quoted, &again) || again.conditions().size() != 1 ||
+            again.conditions().first().text != value)
             __builtin_trap();
     }
     RowFilter::likeMatches(value, expression);

@@ -3,7 +3,7 @@
 namespace {
 SystemClock g_system;
 Clock* g_clock = &g_system;
-}
+}  // namespace
 
 Clock& Clock::current()
 {

@@ -17,4 +17,4 @@ inline QString fromText(const QString& text)
         name[0] = u'_';
     return name;
 }
-} // namespace FileNames
+}  // namespace FileNames

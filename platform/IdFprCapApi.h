@@ -1,5 +1,5 @@
 #pragma once
-#include "SdtApi.h" // IDVERA_VENDOR_CALL
+#include "SdtApi.h"  // IDVERA_VENDOR_CALL
 
 #include <cstdint>
 

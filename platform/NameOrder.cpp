@@ -31,7 +31,8 @@ QByteArray NameOrder::sortKey(const QString& name)
         return name.toUtf8().append('\0');  // no collation: code point order, still never empty
     const auto* text = reinterpret_cast<const UChar*>(name.utf16());
     std::vector<uint8_t> key(64 + 8 * static_cast<size_t>(name.size()));
-    int32_t length = ucol_getSortKey(c, text, static_cast<int32_t>(name.size()), key.data(), static_cast<int32_t>(key.size()));
+    int32_t length =
+        ucol_getSortKey(c, text, static_cast<int32_t>(name.size()), key.data(), static_cast<int32_t>(key.size()));
     if (length > static_cast<int32_t>(key.size())) {
         key.resize(static_cast<size_t>(length));
         length = ucol_getSortKey(c, text, static_cast<int32_t>(name.size()), key.data(), length);

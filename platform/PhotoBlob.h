@@ -30,4 +30,4 @@ inline QImage decode(const QByteArray& blob, Kind* kind = nullptr)
         image.loadFromData(blob, k == Kind::Jpeg ? "JPEG" : "BMP");
     return image;
 }
-} // namespace PhotoBlob
+}  // namespace PhotoBlob

@@ -9,7 +9,7 @@ QString& overridePath()
     static QString p;
     return p;
 }
-}
+}  // namespace
 
 QString ProgramFolder::path()
 {

@@ -14,4 +14,4 @@ void setPath(const QString& folder);  // empty: back to the default
 // $IDVERA_LIBRARY_PATH (separated by ':' or, on Windows, ';'). An installed program keeps its
 // stand-ins outside the user's program folder, so that a vendor's library put there wins.
 QStringList libraryFolders();
-}
+}  // namespace ProgramFolder

@@ -1,7 +1,7 @@
 #include "SdtReaderDevice.h"
 
 namespace {
-constexpr int32_t PortKeptOpen = 0; // we open the port once and keep it open while reading
+constexpr int32_t PortKeptOpen = 0;  // we open the port once and keep it open while reading
 }
 
 std::unique_ptr<SdtReaderDevice> SdtReaderDevice::load(QString* error)

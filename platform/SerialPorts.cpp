@@ -38,7 +38,7 @@ QList<int> numbers(const Map& map)
         const QByteArray name = deviceName.toUpper();
         const QByteArray data = portName.toUpper();
         if (name.contains("V" + data))
-            continue; // a virtual port standing for the same number
+            continue;  // a virtual port standing for the same number
         bool ok = false;
         const int n = data.mid(3, 2).toInt(&ok);
         if (!ok)
@@ -51,4 +51,4 @@ QList<int> numbers(const Map& map)
     return ports;
 }
 
-} // namespace SerialPorts
+}  // namespace SerialPorts

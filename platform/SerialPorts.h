@@ -12,4 +12,4 @@ using Map = QList<QPair<QByteArray, QByteArray>>;
 Map systemMap();
 /// The port numbers of a map after the skip and number rules, ascending.
 QList<int> numbers(const Map& map);
-} // namespace SerialPorts
+}  // namespace SerialPorts

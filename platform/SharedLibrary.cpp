@@ -29,7 +29,7 @@ QString systemReason()
     return reason ? QString::fromLocal8Bit(reason) : QString();
 }
 #endif
-} // namespace
+}  // namespace
 
 SharedLibrary::~SharedLibrary()
 {
@@ -59,8 +59,9 @@ bool SharedLibrary::load(const QString& baseName, QString* error)
     // A missing file gets its own plain message; the loader's text for it is cryptic.
     if (!QFileInfo(file).isFile()) {
         const QStringList others = ProgramFolder::libraryFolders().mid(1);
-        setError(error, others.isEmpty() ? QStringLiteral("%1 not found").arg(file)
-                                         : QStringLiteral("%1 not found (nor in %2)").arg(file, others.join(QLatin1String(", "))));
+        setError(error, others.isEmpty()
+                            ? QStringLiteral("%1 not found").arg(file)
+                            : QStringLiteral("%1 not found (nor in %2)").arg(file, others.join(QLatin1String(", "))));
         return false;
     }
 #if defined(_WIN32)

@@ -22,7 +22,8 @@ QString reason(const QString& path, const QString& systemText)
     if (file.exists() && !file.isWritable())
         return QStringLiteral("文件%1是只读的，不能覆盖").arg(name);
     if (!folder.isWritable())
-        return QStringLiteral("没有在文件夹“%1”中写文件的权限").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+        return QStringLiteral("没有在文件夹“%1”中写文件的权限")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     const QStorageInfo volume(folder.absoluteFilePath());
     if (volume.isValid() && volume.isReadOnly())
         return QStringLiteral("磁盘是只读的，不能写入%1").arg(name);

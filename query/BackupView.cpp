@@ -44,7 +44,7 @@ QString refusal(BackupFile::Refusal why)
     }
 }
 
-} // namespace
+}  // namespace
 
 BackupView::BackupView(TFreport* window, QWidget* dialogParent)
     : QObject(window), m_window(window), m_bakSee(new TBakSee(dialogParent)), m_backup(std::make_unique<BackupFile>())
@@ -152,7 +152,7 @@ bool BackupView::viewBackup(const QString& path, QString* refused)
     if (!why.isEmpty())
         return false;
 
-    m_window->attachAll(m_backup->source()); // closes the data sets first
+    m_window->attachAll(m_backup->source());  // closes the data sets first
     if (!m_backup->open(path))
         return false;
 

@@ -27,4 +27,4 @@ bool replace(const QString& fileName, const Writer& write, QString* error)
     return true;
 }
 
-} // namespace ExportFile
+}  // namespace ExportFile

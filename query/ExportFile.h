@@ -12,4 +12,4 @@ namespace ExportFile {
 // could not be written (the system's text when write gave none).
 using Writer = std::function<bool(QIODevice* stream, QString* error)>;
 bool replace(const QString& fileName, const Writer& write, QString* error = nullptr);
-} // namespace ExportFile
+}  // namespace ExportFile

@@ -22,4 +22,4 @@ inline QString withExtension(const QString& upperName, const QString& extension)
 {
     return upperName.contains(extension) ? upperName : upperName + extension;
 }
-} // namespace ExportNames
+}  // namespace ExportNames

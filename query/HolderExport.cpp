@@ -118,7 +118,7 @@ bool writePhoto(TFreport& window, const QString& fileName)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 QStringList captions()
 {
@@ -199,8 +199,8 @@ void ToolButton14Click(TFreport& window)
         }
         window.OpenPicQry(number);
         if (!writePhoto(window, path))
-            return; // the failure was told; the walk ends there
+            return;  // the failure was told; the walk ends there
     }
 }
 
-} // namespace HolderExport
+}  // namespace HolderExport

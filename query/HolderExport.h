@@ -15,4 +15,4 @@ void ToolButton14Click(TFreport& window);
 
 // Said instead of writing a worksheet whose rows the 16-bit row counter cannot address.
 extern const QString TooManyRowsMessage;
-} // namespace HolderExport
+}  // namespace HolderExport

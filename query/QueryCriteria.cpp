@@ -37,6 +37,6 @@ QString QueryCriteria::checkTimeFilter() const
     if (!byCheckTime)
         return {};
     const QString form = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    return QStringLiteral("(CardTime>='") + checkFrom.toString(form) + QStringLiteral("') AND (CardTime<='")
-           + checkTo.toString(form) + QStringLiteral("')");
+    return QStringLiteral("(CardTime>='") + checkFrom.toString(form) + QStringLiteral("') AND (CardTime<='") +
+           checkTo.toString(form) + QStringLiteral("')");
 }

@@ -25,7 +25,7 @@ RowFilter::ValueOf valuesOf(const QSqlRecord& r)
     };
 }
 
-} // namespace
+}  // namespace
 
 void QueryDataSet::resetRows(const std::function<void()>& change)
 {

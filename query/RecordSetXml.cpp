@@ -60,7 +60,7 @@ QString xmlSafe(const QString& text)
 {
     const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
-    auto badAt = [&](qsizetype i) -> int { // 0: fine, 1: this unit is bad, 2: a proper pair
+    auto badAt = [&](qsizetype i) -> int {  // 0: fine, 1: this unit is bad, 2: a proper pair
         const char16_t c = begin[i];
         if (c < 0x20)
             return c == u'\t' || c == u'\n' || c == u'\r' ? 0 : 1;
@@ -72,7 +72,7 @@ QString xmlSafe(const QString& text)
             return 1;
         return 0;
     };
-    QString safe; // stays null until the first character that has to go
+    QString safe;  // stays null until the first character that has to go
     for (qsizetype i = 0; i < size; ++i) {
         const int kind = badAt(i);
         if (kind == 2) {
@@ -98,7 +98,7 @@ QString attributeText(const QVariant& v)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace RecordSetXml {
 
@@ -131,8 +131,8 @@ bool write(QueryDataSet* dataSet, QIODevice* stream, QString* error)
     }
     xml.writeEmptyElement(SchemaNs, QStringLiteral("extends"));
     xml.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
-    xml.writeEndElement(); // ElementType
-    xml.writeEndElement(); // Schema
+    xml.writeEndElement();  // ElementType
+    xml.writeEndElement();  // Schema
 
     xml.writeStartElement(RowsetNs, QStringLiteral("data"));
     for (int row = 0; row < dataSet->recordCount(); ++row) {
@@ -143,8 +143,8 @@ bool write(QueryDataSet* dataSet, QIODevice* stream, QString* error)
                 xml.writeAttribute(field, attributeText(v));
         }
     }
-    xml.writeEndElement(); // data
-    xml.writeEndElement(); // xml
+    xml.writeEndElement();  // data
+    xml.writeEndElement();  // xml
     xml.writeEndDocument();
     if (xml.hasError()) {
         if (error)
@@ -160,4 +160,4 @@ bool save(QueryDataSet* dataSet, const QString& fileName, QString* error)
         fileName, [dataSet](QIODevice* stream, QString* why) { return write(dataSet, stream, why); }, error);
 }
 
-} // namespace RecordSetXml
+}  // namespace RecordSetXml

@@ -12,4 +12,4 @@ namespace RecordSetXml {
 // Replaces fileName; nothing is left there when the file cannot be written whole.
 bool save(QueryDataSet* dataSet, const QString& fileName, QString* error = nullptr);
 bool write(QueryDataSet* dataSet, QIODevice* stream, QString* error = nullptr);
-} // namespace RecordSetXml
+}  // namespace RecordSetXml

@@ -126,9 +126,9 @@ private:
         static const struct {
             const char* text;
             RowFilter::Op op;
-        } ops[] = {{"<>", RowFilter::Op::NotEqual},   {"<=", RowFilter::Op::LessOrEqual},
-                   {">=", RowFilter::Op::GreaterOrEqual}, {"=", RowFilter::Op::Equal},
-                   {"<", RowFilter::Op::Less},          {">", RowFilter::Op::Greater}};
+        } ops[] = {
+            {"<>", RowFilter::Op::NotEqual}, {"<=", RowFilter::Op::LessOrEqual}, {">=", RowFilter::Op::GreaterOrEqual},
+            {"=", RowFilter::Op::Equal},     {"<", RowFilter::Op::Less},         {">", RowFilter::Op::Greater}};
         for (const auto& o : ops) {
             const QString t = QString::fromLatin1(o.text);
             if (m_s.mid(m_pos, t.size()) == t) {

@@ -32,7 +32,7 @@ TBakSee::TBakSee(QWidget* parent) : QDialog(parent)
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }")); // grid lines
+    m_list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));  // grid lines
     m_list->setHeaderLabels({QStringLiteral("备份日期"), QStringLiteral("数据库文件")});
     m_list->setColumnWidth(0, 125);
     m_list->setColumnWidth(1, 200);
@@ -75,7 +75,7 @@ void TBakSee::showEvent(QShowEvent* event)
 
 void TBakSee::FormShow()
 {
-    const QSignalBlocker quiet(m_list); // emptying the list keeps the remembered Label2
+    const QSignalBlocker quiet(m_list);  // emptying the list keeps the remembered Label2
     m_list->clear();
     for (const DirectSettings::Backup& b : DirectSettings::backups()) {
         const QString mdb = Gbk::toUnicode(b.mdb);

@@ -79,7 +79,7 @@ QByteArray fitLabel(const QByteArray& gbk)
     return gbk.left(at);
 }
 
-} // namespace
+}  // namespace
 
 TDS2Excel::TDS2Excel(QueryDataSet* dataSet, std::function<void()> progress)
     : m_dataSet(dataSet), m_progress(std::move(progress))

@@ -45,5 +45,5 @@ private:
     quint16 m_column = 0;
     quint16 m_row = 0;
     quint16 m_lastColumn = 0;
-    QByteArray m_buffer; // records gathered before they go to the stream in large pieces
+    QByteArray m_buffer;  // records gathered before they go to the stream in large pieces
 };

@@ -81,10 +81,10 @@ QPixmap blankCard(bool foreigner)
         const struct {
             int x, y;
             const char16_t* text;
-        } captions[] = {{28, 11, u"姓名/Name"},        {120, 64, u"出生日期/Date of Birth"},
-                        {28, 64, u"性别/Sex"},          {28, 88, u"国籍/Nationality"},
-                        {28, 116, u"有效期限/Period of Validity"}, {28, 143, u"签发机关/Authority"},
-                        {28, 171, u"证件号码/Card No."}};
+        } captions[] = {
+            {28, 11, u"姓名/Name"},         {120, 64, u"出生日期/Date of Birth"},      {28, 64, u"性别/Sex"},
+            {28, 88, u"国籍/Nationality"},  {28, 116, u"有效期限/Period of Validity"}, {28, 143, u"签发机关/Authority"},
+            {28, 171, u"证件号码/Card No."}};
         for (const auto& c : captions)
             p.drawText(c.x, c.y, QString::fromUtf16(c.text));
     }
@@ -120,8 +120,7 @@ QString gbkCall(const QString& number, const std::function<QByteArray(const QByt
 
 }  // namespace
 
-TFreport::TFreport(const RecordSource& main, QWidget* parent)
-    : QDialog(parent), m_main(main)
+TFreport::TFreport(const RecordSource& main, QWidget* parent) : QDialog(parent), m_main(main)
 {
     setObjectName(QStringLiteral("TFreport"));
     setWindowTitle(QStringLiteral("数据查询"));
@@ -144,8 +143,8 @@ TFreport::TFreport(const RecordSource& main, QWidget* parent)
     m_holderModel = new DataSetGridModel(
         m_idSet,
         {col("Name", u"姓名", 121), col("englishName", u"英文姓名", 120), col("IDCardNum", u"公民身份号码", 114),
-         col("sex", u"性别", 26), col("Folk", u"民族", 54), col("BirthDay", u"出生", 61),
-         col("Address", u"住址", 144), col("NewAddress", u"新住址", 134), col("IssueOrgan", u"签发机关", 111),
+         col("sex", u"性别", 26), col("Folk", u"民族", 54), col("BirthDay", u"出生", 61), col("Address", u"住址", 144),
+         col("NewAddress", u"新住址", 134), col("IssueOrgan", u"签发机关", 111),
          col("AvailabilityBegin", u"有效期始", 63), col("AvailabilityEnd", u"有效期止", 63),
          col("ControlNum", u"控制数据", 66), col("nation", u"国籍", 66)},
         this);
@@ -313,8 +312,9 @@ void TFreport::buildCardPanel()
     const struct {
         const char* name;
         QRect where;
-    } values[] = {{"sName", {53, 29, 140, 16}},   {"sSex", {53, 55, 40, 16}},      {"sFolk", {128, 55, 70, 16}},
-                  {"sBirthday", {53, 80, 140, 16}}, {"sAddress", {53, 104, 148, 54}}, {"sIDNumber", {128, 160, 180, 18}}};
+    } values[] = {{"sName", {53, 29, 140, 16}},     {"sSex", {53, 55, 40, 16}},
+                  {"sFolk", {128, 55, 70, 16}},     {"sBirthday", {53, 80, 140, 16}},
+                  {"sAddress", {53, 104, 148, 54}}, {"sIDNumber", {128, 160, 180, 18}}};
     for (const auto& v : values)
         m_residentControls.append(placedLabel(m_panel5, v.name, {}, v.where));
     auto* address = m_panel5->findChild<QLabel*>(QStringLiteral("sAddress"));
@@ -354,7 +354,6 @@ void TFreport::buildCardPanel()
     cardNo->setAutoFillBackground(true);
     cardNo->setPalette(silver);
     setForeignerVisible(false);
-
 }
 
 int TFreport::neededColumnWidth(const QTableView* grid, const DataSetGridModel::Column& column)
@@ -594,7 +593,7 @@ void TFreport::showForeigner()
     setLabelText("lblFBirth", dotted(fieldText("BirthDay")));
     const QString end = fieldText("AvailabilityEnd");
     setLabelText("lblFValidyDate",
-        dotted(fieldText("AvailabilityBegin")) + u'-' + (end == QStringLiteral("长期") ? end : dotted(end)));
+                 dotted(fieldText("AvailabilityBegin")) + u'-' + (end == QStringLiteral("长期") ? end : dotted(end)));
     m_statusPanels[0]->clear();
     showPhoto(m_imgFhead, ForeignerPhotoBox, false);
 }
@@ -607,8 +606,8 @@ void TFreport::showResident()
     setLabelText("sSex", fieldText("sex"));
     setLabelText("sFolk", fieldText("Folk"));
     const QString birth = fieldText("BirthDay");
-    setLabelText("sBirthday", birth.mid(0, 4) + QStringLiteral("年") + birth.mid(5, 2) + QStringLiteral("月") + birth.mid(8, 2)
-                         + QStringLiteral("日"));
+    setLabelText("sBirthday", birth.mid(0, 4) + QStringLiteral("年") + birth.mid(5, 2) + QStringLiteral("月") +
+                                  birth.mid(8, 2) + QStringLiteral("日"));
     const QString address = fieldText("Address");
     setLabelText("sAddress", (m_splitAddress ? m_splitAddress(address) : plainLines(address)).join(u'\n'));
     const QString number = fieldText("IDCardNum");
@@ -618,9 +617,9 @@ void TFreport::showResident()
         const CardNumber::RegionLookup lookup =
             m_regionLookup ? m_regionLookup : [](const QByteArray&) { return std::optional<QByteArray>(); };
         m_statusPanels[0]->setText(
-            QStringLiteral("初次编号户口所在地：")
-            + gbkCall(number, [&](const QByteArray& n) { return CardNumber::RegionOfFirstRegistration(n, lookup); })
-            + gbkCall(number, [](const QByteArray& n) { return CardNumber::CardNumberCheckText(n); }));
+            QStringLiteral("初次编号户口所在地：") +
+            gbkCall(number, [&](const QByteArray& n) { return CardNumber::RegionOfFirstRegistration(n, lookup); }) +
+            gbkCall(number, [](const QByteArray& n) { return CardNumber::CardNumberCheckText(n); }));
     }
 }
 
@@ -644,8 +643,8 @@ void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)
     }
     // a bitmap's backdrop is see-through, as on the main window; a JPEG shows as it is
     const QPixmap pm = QPixmap::fromImage(bitmap ? PhotoBackdrop::cleared(image) : image);
-    target->setPixmap(pm.scaled(box, keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation));
+    target->setPixmap(
+        pm.scaled(box, keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     target->show();
 }
 

@@ -14,7 +14,7 @@ inline constexpr int LParam = 2;
 struct Steps {
     std::function<bool()> lastCardForeigner = [] { return false; };
     std::function<void(const QString&)> setStatusText = [](const QString&) {};  // txtCard
-    std::function<QString()> cardNumber = [] { return QString(); };              // esID
+    std::function<QString()> cardNumber = [] { return QString(); };             // esID
     // Opens the query window's holder and check data sets when closed and moves to the row of the
     // card number (letter case ignored); false when no row has it, or (with error set) when the
     // data sets did not open.

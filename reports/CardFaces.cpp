@@ -69,8 +69,7 @@ void drawFrontTexts(QPainter& p, int w, int h, int d, const CardFaceTexts& t)
         const QFont font = p.font();
         const int room = toPixel(w, h, captionX - 4, y).x() - toPixel(w, h, x, y).x();
         QFont fitted = font;
-        while (fitted.pixelSize() > font.pixelSize() / 2 &&
-               QFontMetrics(fitted).boundingRect(text).right() + 1 > room)
+        while (fitted.pixelSize() > font.pixelSize() / 2 && QFontMetrics(fitted).boundingRect(text).right() + 1 > room)
             fitted.setPixelSize(fitted.pixelSize() - 1);
         p.setFont(fitted);
         at(x, y, text);

@@ -13,19 +13,42 @@ class QPainter;
 // Ten texts: name, sex, nation, birth year, month, day, address, card number, issuing
 // authority, validity ("2010.01.01-2030.01.01").
 using CardFaceTexts = QStringList;
-enum CardFaceText { FaceName, FaceSex, FaceNation, FaceYear, FaceMonth, FaceDay, FaceAddress, FaceNumber, FaceOrgan,
-                    FaceValidity, CardFaceTextCount };
+enum CardFaceText {
+    FaceName,
+    FaceSex,
+    FaceNation,
+    FaceYear,
+    FaceMonth,
+    FaceDay,
+    FaceAddress,
+    FaceNumber,
+    FaceOrgan,
+    FaceValidity,
+    CardFaceTextCount
+};
 
 namespace CardGeometry {
 inline constexpr int CardWidth = 856;  // tenths of a millimetre
 inline constexpr int CardHeight = 540;
 // The pixel of card position (x, y) on a w x h picture: product first, then truncating division.
-inline QPoint toPixel(int w, int h, int x, int y) { return {w * x / CardWidth, h * y / CardHeight}; }
+inline QPoint toPixel(int w, int h, int x, int y)
+{
+    return {w * x / CardWidth, h * y / CardHeight};
+}
 // d of the font-height rule, from the front picture's width.
-inline int fontScale(int frontWidth) { return frontWidth * 254 / CardWidth; }
-inline int fontPixels(int height, int d) { return height * d / 254; }
+inline int fontScale(int frontWidth)
+{
+    return frontWidth * 254 / CardWidth;
+}
+inline int fontPixels(int height, int d)
+{
+    return height * d / 254;
+}
 // Left edge of the k-th card-number character (k from 1): a fixed pitch of 2.55 mm.
-inline int numberCharX(int k, int w) { return (2700 + 255 * k) * w / 8560; }
+inline int numberCharX(int k, int w)
+{
+    return (2700 + 255 * k) * w / 8560;
+}
 }  // namespace CardGeometry
 
 // The given family when it is installed, else the card's fallback "华文细黑".

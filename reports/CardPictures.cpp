@@ -8,9 +8,7 @@
 #include <QSaveFile>
 
 CardPictures::CardPictures()
-    : m_frontTemplate(CardArtwork::blankFront()),
-      m_backTemplate(CardArtwork::blankBack()),
-      m_front(m_frontTemplate),
+    : m_frontTemplate(CardArtwork::blankFront()), m_backTemplate(CardArtwork::blankBack()), m_front(m_frontTemplate),
       m_back(m_backTemplate)
 {
 }

@@ -19,25 +19,29 @@ struct NamedSide {
     const char* name;
     int side;
 };
-const NamedSide Sides[] = {{"Left", ReportObject::LeftSide}, {"Top", ReportObject::TopSide},
+const NamedSide Sides[] = {{"Left", ReportObject::LeftSide},   {"Top", ReportObject::TopSide},
                            {"Right", ReportObject::RightSide}, {"Bottom", ReportObject::BottomSide},
-                           {"All", ReportObject::AllSides}, {"None", ReportObject::NoSides}};
+                           {"All", ReportObject::AllSides},    {"None", ReportObject::NoSides}};
 
 struct NamedAlign {
     const char* name;
     Qt::Alignment align;
 };
-const NamedAlign Aligns[] = {{"Left", Qt::AlignLeft},     {"Center", Qt::AlignHCenter}, {"Right", Qt::AlignRight},
-                             {"Justify", Qt::AlignJustify}, {"Top", Qt::AlignTop},       {"Middle", Qt::AlignVCenter},
+const NamedAlign Aligns[] = {{"Left", Qt::AlignLeft},       {"Center", Qt::AlignHCenter}, {"Right", Qt::AlignRight},
+                             {"Justify", Qt::AlignJustify}, {"Top", Qt::AlignTop},        {"Middle", Qt::AlignVCenter},
                              {"Bottom", Qt::AlignBottom}};
 
 const char* kindWord(ReportObject::Kind kind)
 {
     switch (kind) {
-    case ReportObject::Kind::Text: return "Text";
-    case ReportObject::Kind::Picture: return "Picture";
-    case ReportObject::Kind::Line: return "Line";
-    case ReportObject::Kind::Frame: return "Frame";
+    case ReportObject::Kind::Text:
+        return "Text";
+    case ReportObject::Kind::Picture:
+        return "Picture";
+    case ReportObject::Kind::Line:
+        return "Line";
+    case ReportObject::Kind::Frame:
+        return "Frame";
     }
     return "Text";
 }
@@ -372,8 +376,8 @@ QByteArray write(const QList<ReportPage>& pages, const char* header)
                         num(page.marginsMm.left()), num(page.marginsMm.top()), num(page.marginsMm.right()),
                         num(page.marginsMm.bottom()));
         for (const ReportObject& o : page.objects) {
-            out += QStringLiteral("\n[%1%2]\n").arg(QLatin1String(kindWord(o.kind)),
-                                                     o.name.isEmpty() ? QString() : u' ' + o.name);
+            out += QStringLiteral("\n[%1%2]\n")
+                       .arg(QLatin1String(kindWord(o.kind)), o.name.isEmpty() ? QString() : u' ' + o.name);
             out += QStringLiteral("Rect = %1 %2 %3 %4\n")
                        .arg(num(o.rect.x()), num(o.rect.y()), num(o.rect.width()), num(o.rect.height()));
             if (o.isText()) {

@@ -31,8 +31,8 @@ bool readLatestCheck(const RecordSource& records, const QString& cardNum, Holder
     StoredCheck c;
     if (!records.latestCheck(cardNum, &c, error))
         return false;
-    *record = {c.cardNum,    c.cardTime,          c.name,            c.sex,        c.folk,
-               c.birthDay,   c.address,           c.newAddress,      c.issueOrgan, c.availabilityBegin,
+    *record = {c.cardNum,         c.cardTime,   c.name,       c.sex,        c.folk,
+               c.birthDay,        c.address,    c.newAddress, c.issueOrgan, c.availabilityBegin,
                c.availabilityEnd, c.controlNum, c.photo};
     return true;
 }
@@ -45,8 +45,8 @@ CardFaceTexts cardFaceTexts(const HolderRecord& r)
     auto part = [&](int v) { return birth.isValid() ? QString::number(v) : QString(); };
     QString validity = r.availabilityBegin + u',' + r.availabilityEnd;
     validity.replace(u'-', u'.').replace(u',', u'-');
-    return {r.name, r.sex, r.folk, part(birth.year()), part(birth.month()), part(birth.day()),
-            r.address, r.cardNum, r.issueOrgan, validity};
+    return {r.name,    r.sex,        r.folk,  part(birth.year()), part(birth.month()), part(birth.day()), r.address,
+            r.cardNum, r.issueOrgan, validity};
 }
 
 QImage photoFromBlob(const QByteArray& blob)

@@ -15,13 +15,10 @@ struct ReportPage {
 
     QPageLayout pageLayout() const
     {
-        return QPageLayout(QPageSize(paperMm, QPageSize::Millimeter), orientation, marginsMm,
-                           QPageLayout::Millimeter, QMarginsF());
+        return QPageLayout(QPageSize(paperMm, QPageSize::Millimeter), orientation, marginsMm, QPageLayout::Millimeter,
+                           QMarginsF());
     }
     // The sheet as it lies, orientation applied.
-    QSizeF sizeMm() const
-    {
-        return orientation == QPageLayout::Landscape ? paperMm.transposed() : paperMm;
-    }
+    QSizeF sizeMm() const { return orientation == QPageLayout::Landscape ? paperMm.transposed() : paperMm; }
     bool operator==(const ReportPage&) const = default;
 };

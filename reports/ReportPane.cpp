@@ -41,9 +41,8 @@ struct ZoomItem {
     const char* caption;
     double factor;  // 0: whole page, -1: page width
 };
-const ZoomItem Zooms[] = {{"N201", "25%", 0.25},  {"N501", "50%", 0.5},   {"N751", "75%", 0.75},
-                          {"N1001", "100%", 1.0}, {"N1501", "150%", 1.5}, {"N2001", "200%", 2.0},
-                          {"N1", "整页", 0},      {"N2", "页宽", -1}};
+const ZoomItem Zooms[] = {{"N201", "25%", 0.25},  {"N501", "50%", 0.5},   {"N751", "75%", 0.75}, {"N1001", "100%", 1.0},
+                          {"N1501", "150%", 1.5}, {"N2001", "200%", 2.0}, {"N1", "整页", 0},     {"N2", "页宽", -1}};
 
 const QString PreparedFilter = QStringLiteral("Prepared reports (*.fp3)");
 const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
@@ -340,10 +339,10 @@ void ReportPane::ToolButton3Click()
 {
     runDialog(2, [this] {
         QString filter;
-        QString path = Dialogs::current().saveFile(QStringLiteral("保存"), ProgramFolder::path(),
-                                                   m_reportCardNum.isEmpty() ? QStringLiteral("report")
-                                                                             : m_reportCardNum,
-                                                   PreparedFilter + QStringLiteral(";;") + PdfFilter, &filter);
+        QString path =
+            Dialogs::current().saveFile(QStringLiteral("保存"), ProgramFolder::path(),
+                                        m_reportCardNum.isEmpty() ? QStringLiteral("report") : m_reportCardNum,
+                                        PreparedFilter + QStringLiteral(";;") + PdfFilter, &filter);
         if (path.isEmpty())
             return;
         const bool pdf = filter == PdfFilter || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
@@ -428,7 +427,7 @@ bool ReportPane::PrintAutomatically()
     PrepareReport();
     Pause::current().pause(300);
     if (!print(false))
-        return false;  // 打 印 keeps offering the print dialog
+        return false;                          // 打 印 keeps offering the print dialog
     m_report.PrintOptions.ShowDialog = false;  // from now on 打 印 prints straight away too
     return true;
 }

@@ -20,11 +20,11 @@ struct ReportHost {
     std::function<bool()> isActiveWindow = [] { return false; };
     std::function<bool()> autoPrinting = [] { return false; };  // the main window's AutoPrinting
     std::function<bool()> photoExportRunning = [] { return false; };
-    std::function<QString()> shownCardNumber = [] { return QString(); };    // the detail panel's sIDNumber
+    std::function<QString()> shownCardNumber = [] { return QString(); };     // the detail panel's sIDNumber
     std::function<QString()> currentEnglishName = [] { return QString(); };  // of the holder grid's row
     std::function<QDateTime()> lastScrollTime = [] { return QDateTime(); };
-    std::function<RecordSource()> records = [] { return RecordSource(); };  // what the query window shows
-    std::function<QString()> rareFont = [] { return QString(); };  // RarelyFont/Font
+    std::function<RecordSource()> records = [] { return RecordSource(); };    // what the query window shows
+    std::function<QString()> rareFont = [] { return QString(); };             // RarelyFont/Font
     std::function<QString()> readMenu = [] { return QStringLiteral("N6"); };  // repot/menu
     std::function<void(const QString&)> writeMenu = [](const QString&) {};
 };

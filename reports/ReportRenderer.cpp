@@ -52,8 +52,8 @@ void drawPicture(QPainter& p, const ReportObject& o, const QRectF& r)
     QRectF target = r;
     if (o.keepAspect) {
         QSizeF s = QSizeF(o.picture.size()).scaled(r.size(), Qt::KeepAspectRatio);
-        target = QRectF(r.x() + (r.width() - s.width()) / 2, r.y() + (r.height() - s.height()) / 2, s.width(),
-                        s.height());
+        target =
+            QRectF(r.x() + (r.width() - s.width()) / 2, r.y() + (r.height() - s.height()) / 2, s.width(), s.height());
     }
     p.drawImage(target, o.picture);
 }

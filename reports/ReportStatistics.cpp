@@ -68,15 +68,16 @@ ReportPage builtInDesign()
         {QStringLiteral("身份证记录总数"), QStringLiteral("身份证验证次数"), QStringLiteral("指纹验证人数")},
         {QStringLiteral("指纹比对次数"), QStringLiteral("指纹比对通过次数"), QStringLiteral("指纹比对通过率")},
         {QStringLiteral("指纹比对人数"), QStringLiteral("指纹比对通过人数"), QStringLiteral("人员通过率")}};
-    const QString figures[3][3] = {{QStringLiteral("lbNIDTotal"), QStringLiteral("lbNIDCheck"), QStringLiteral("lbNIDFP")},
-                                   {QStringLiteral("lbNFPCheck"), QStringLiteral("lbNFPPass"), QStringLiteral("lbPreFp")},
-                                   {QStringLiteral("lbNManCheck"), QStringLiteral("lbNManPass"), QStringLiteral("lbPreMan")}};
+    const QString figures[3][3] = {
+        {QStringLiteral("lbNIDTotal"), QStringLiteral("lbNIDCheck"), QStringLiteral("lbNIDFP")},
+        {QStringLiteral("lbNFPCheck"), QStringLiteral("lbNFPPass"), QStringLiteral("lbPreFp")},
+        {QStringLiteral("lbNManCheck"), QStringLiteral("lbNManPass"), QStringLiteral("lbPreMan")}};
     const double top = 33, rowH = 14, capW = 38, figW = 25.33;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             const double x = c * (capW + figW);
-            ReportObject cap = text({}, {x, top + r * rowH, capW, rowH}, captions[r][c], 11, Qt::AlignCenter,
-                                    ReportObject::AllSides);
+            ReportObject cap =
+                text({}, {x, top + r * rowH, capW, rowH}, captions[r][c], 11, Qt::AlignCenter, ReportObject::AllSides);
             cap.fill = QColor(238, 238, 238);
             page.objects.append(cap);
             page.objects.append(text(figures[r][c], {x + capW, top + r * rowH, figW, rowH}, QStringLiteral("0"), 12,

@@ -35,12 +35,9 @@ QJsonValue expired(const QString& validFrom, const QString& validTo, const QDate
 
 QJsonObject card(const CardSnapshot& c, const QDate& today, qint64 sequence)
 {
-    QJsonObject fields{{QStringLiteral("name"), c.name},
-                       {QStringLiteral("sex"), c.sex},
-                       {QStringLiteral("birth"), c.birth},
-                       {QStringLiteral("cardNumber"), c.cardNumber},
-                       {QStringLiteral("issuer"), c.issuer},
-                       {QStringLiteral("validFrom"), c.validFrom},
+    QJsonObject fields{{QStringLiteral("name"), c.name},      {QStringLiteral("sex"), c.sex},
+                       {QStringLiteral("birth"), c.birth},    {QStringLiteral("cardNumber"), c.cardNumber},
+                       {QStringLiteral("issuer"), c.issuer},  {QStringLiteral("validFrom"), c.validFrom},
                        {QStringLiteral("validTo"), c.validTo}};
     if (c.foreigner) {
         fields.insert(QStringLiteral("englishName"), c.englishName);

@@ -21,16 +21,26 @@ constexpr int AnswerTimeoutMs = 10000;
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Content Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    default:
+        return "Error";
     }
 }
 
@@ -104,7 +114,8 @@ bool CardService::start(quint16 port, const QByteArray& origins, const QByteArra
     });
 
     // Loopback only: the IPv4 address must be had; ::1 is added when the machine has IPv6.
-    for (const QHostAddress& address : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+    for (const QHostAddress& address :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
         auto* listener = new LoopbackListener(this);
         if (!listener->listen(address, port)) {
             const QString why = listener->errorString();
@@ -122,8 +133,9 @@ bool CardService::start(quint16 port, const QByteArray& origins, const QByteArra
         port = listener->serverPort();  // the IPv6 listener takes the port the first one got
         connect(listener, &LoopbackListener::accepted, this, &CardService::track);
         connect(listener, &LoopbackListener::headArrived, this, &CardService::handleHead);
-        connect(listener, &LoopbackListener::headTooLarge, this,
-                [this](QTcpSocket* socket) { send(socket, {431, {}, {}, {}}); });
+        connect(listener, &LoopbackListener::headTooLarge, this, [this](QTcpSocket* socket) {
+            send(socket, {431, {}, {}, {}});
+        });
         m_listeners.append(listener);
     }
     m_port = port;
@@ -220,9 +232,12 @@ CardService::Reply CardService::decide(const QByteArray& head, bool* upgrade) co
     if (r.method == "OPTIONS") {
         if (origin.isEmpty() || !originOk || !hostOk)
             return {403, {}, {}, {}};
-        Reply preflight{204, {}, origin, {{"Access-Control-Allow-Methods", "GET"},
-                                          {"Access-Control-Allow-Headers", "X-Idvera-Token"},
-                                          {"Access-Control-Max-Age", "600"}}};
+        Reply preflight{204,
+                        {},
+                        origin,
+                        {{"Access-Control-Allow-Methods", "GET"},
+                         {"Access-Control-Allow-Headers", "X-Idvera-Token"},
+                         {"Access-Control-Max-Age", "600"}}};
         if (r.value("access-control-request-private-network") == "true")
             preflight.headers.append(qMakePair(QByteArray("Access-Control-Allow-Private-Network"), QByteArray("true")));
         return preflight;

@@ -7,7 +7,7 @@
 struct CardSnapshot {
     bool foreigner = false;
     // Both layouts
-    QString name;       // resident name; foreigner's Chinese name
+    QString name;  // resident name; foreigner's Chinese name
     QString sex;
     QString birth;      // as shown: yyyy年mm月dd日 or yyyy.mm.dd
     QString birthDate;  // yyyy-mm-dd

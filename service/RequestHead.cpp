@@ -8,8 +8,7 @@ bool RequestHead::parse(const QByteArray& head, RequestHead* out)
         if (line.endsWith('\r'))
             line.chop(1);
     const QList<QByteArray> request = lines.value(0).split(' ');
-    if (request.size() != 3 || request[0].isEmpty() || !request[1].startsWith('/') ||
-        !request[2].startsWith("HTTP/1."))
+    if (request.size() != 3 || request[0].isEmpty() || !request[1].startsWith('/') || !request[2].startsWith("HTTP/1."))
         return false;
     out->method = request[0];
     const qsizetype q = request[1].indexOf('?');
@@ -23,8 +22,9 @@ bool RequestHead::parse(const QByteArray& head, RequestHead* out)
         const QByteArray name = line.left(colon).trimmed().toLower();
         if (name.isEmpty() || line.left(colon) != line.left(colon).trimmed())
             return false;  // "Host :" is refused by every sound server; so here
-        static const QList<QByteArray> single{"host", "origin", "x-idvera-token", "content-length",
-                                              "transfer-encoding", "sec-fetch-mode", "sec-fetch-site"};
+        static const QList<QByteArray> single{
+            "host",           "origin",        "x-idvera-token", "content-length", "transfer-encoding",
+            "sec-fetch-mode", "sec-fetch-site"};
         if (single.contains(name) && out->has(name))
             return false;
         out->headers.append({name, line.mid(colon + 1).trimmed()});

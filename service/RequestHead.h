@@ -9,8 +9,8 @@
 /// readers could otherwise disagree on which counts).
 struct RequestHead {
     QByteArray method;
-    QByteArray path;   // without the query
-    QByteArray query;  // after '?', still encoded
+    QByteArray path;                               // without the query
+    QByteArray query;                              // after '?', still encoded
     QList<QPair<QByteArray, QByteArray>> headers;  // names lower-case, values trimmed
 
     static bool parse(const QByteArray& head, RequestHead* out);

@@ -6,8 +6,7 @@
 namespace K = SettingKeys;
 
 namespace {
-template <typename Value>
-bool writeOne(const SettingKey& key, Value value, QString* error)
+template <typename Value> bool writeOne(const SettingKey& key, Value value, QString* error)
 {
     IniFile ini = IniFile::programSettings();
     ini.set(key, value);
@@ -110,7 +109,8 @@ QList<Backup> backups(const IniFile& ini)
     std::sort(numbers.begin(), numbers.end());
     QList<Backup> list;
     for (int n : numbers) {
-        list.append({n, ini.readString(K::BackupDate.section, numbered(K::BackupDate, n).constData(), K::BackupDate.text),
+        list.append({n,
+                     ini.readString(K::BackupDate.section, numbered(K::BackupDate, n).constData(), K::BackupDate.text),
                      ini.readString(K::BackupMdbPath.section, numbered(K::BackupMdbPath, n).constData(),
                                     K::BackupMdbPath.text)});
     }

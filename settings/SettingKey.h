@@ -42,9 +42,8 @@ inline constexpr SettingKey TargetX{nullptr, "X", T::Int, 0, ""};
 inline constexpr SettingKey TargetY{nullptr, "Y", T::Int, 0, ""};
 
 // The thirteen fill targets' sections, in slot order (markers S1 to S13).
-inline constexpr std::array<const char*, 13> TargetSections{"Name",  "Sex", "Folk",    "Birth",  "Addr",
-                                                            "ID",    "Issue", "Begin", "End",    "NewAddr",
-                                                            "CardIIN", "CardSN", "CardDN"};
+inline constexpr std::array<const char*, 13> TargetSections{
+    "Name", "Sex", "Folk", "Birth", "Addr", "ID", "Issue", "Begin", "End", "NewAddr", "CardIIN", "CardSN", "CardDN"};
 
 // Keys outside the record, read and written one at a time by their users.
 inline constexpr SettingKey bkPic{"BackGround", "bkPic", T::String, 0, ""};

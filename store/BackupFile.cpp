@@ -68,8 +68,8 @@ BackupFile::Refusal BackupFile::trial(const QString& path, const RecordQuery& ho
             for (const RecordQuery& query : {holderList, RecordQuery::checksOf(QString())}) {
                 RowCursor rows;
                 SqlDialect::Failure failure = SqlDialect::Failure::None;
-                bool ok = trial.open(query, query.kind == RecordQuery::Kind::Holders ? holderRows : 0, &rows,
-                                     nullptr, &failure);
+                bool ok = trial.open(query, query.kind == RecordQuery::Kind::Holders ? holderRows : 0, &rows, nullptr,
+                                     &failure);
                 while (ok && rows.next()) {
                 }
                 if (ok && rows.error().isValid()) {

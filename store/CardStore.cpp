@@ -108,8 +108,8 @@ const char* const OldPassMarkSql =
     "SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%>=40%' AND (name = 'CardTime_Passed' OR name LIKE "
     "'CardTimeCount%')";
 const char* const DropOldPassMarkSql[] = {
-    "DROP INDEX IF EXISTS CardTime_Passed",         "DROP TRIGGER IF EXISTS CardTimeCountInsert",
-    "DROP TRIGGER IF EXISTS CardTimeCountDelete",   "DROP TRIGGER IF EXISTS CardTimeCountUpdate",
+    "DROP INDEX IF EXISTS CardTime_Passed",       "DROP TRIGGER IF EXISTS CardTimeCountInsert",
+    "DROP TRIGGER IF EXISTS CardTimeCountDelete", "DROP TRIGGER IF EXISTS CardTimeCountUpdate",
     "DROP TABLE IF EXISTS CardTimeCount",
 };
 
@@ -157,8 +157,8 @@ void ensureNameKeys(QSqlDatabase& db)
         QSqlQuery set(db);
         set.prepare(QString::fromLatin1(NameOrderSetSql));
         set.bindValue(0, version);
-        const bool ok = q.exec(QString::fromLatin1(NameKeysResetSql)) && q.exec(QString::fromLatin1(NameOrderClearSql)) &&
-                        set.exec();
+        const bool ok = q.exec(QString::fromLatin1(NameKeysResetSql)) &&
+                        q.exec(QString::fromLatin1(NameOrderClearSql)) && set.exec();
         if (!ok || !db.commit()) {
             db.rollback();
             return;
@@ -166,7 +166,8 @@ void ensureNameKeys(QSqlDatabase& db)
     }
     // Many rows to key (a file of an older version): the index is built once afterwards, which
     // costs a fraction of keeping it up to date row by row.
-    const bool many = !q.exec(QString::fromLatin1(NameKeysMissingCountSql)) || !q.next() || q.value(0).toLongLong() > 10000;
+    const bool many =
+        !q.exec(QString::fromLatin1(NameKeysMissingCountSql)) || !q.next() || q.value(0).toLongLong() > 10000;
     q.finish();
     if (many)
         q.exec(QString::fromLatin1(DropNameKeyIndexSql));
@@ -229,9 +230,8 @@ QString dbText(const QByteArray& gbk)
 
 bool containsName(const QStringList& names, const char* name)
 {
-    return std::any_of(names.cbegin(), names.cend(), [name](const QString& n) {
-        return n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(names.cbegin(), names.cend(),
+                       [name](const QString& n) { return n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; });
 }
 
 // The tables and columns the program reads and writes; fingerprint columns are added when missing.
@@ -429,7 +429,8 @@ bool CardStore::EmptyRecords(QSqlDatabase db)
     if (!db.transaction())
         return false;
     QSqlQuery q(db);
-    const bool emptied = q.exec(QStringLiteral("Delete From Citizen")) && q.exec(QStringLiteral("Delete From CardTime"));
+    const bool emptied =
+        q.exec(QStringLiteral("Delete From Citizen")) && q.exec(QStringLiteral("Delete From CardTime"));
     q.finish();
     if (emptied && db.commit())
         return true;
@@ -511,9 +512,8 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
             check.exec(m_dialect.syncMode(true));
         check.prepare(QString::fromLatin1(InsertCheckSql));
         check.bindValue(0, number);
-        out.checkTime = in.checkTime.isEmpty()
-                            ? Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                            : in.checkTime;
+        out.checkTime = in.checkTime.isEmpty() ? Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                               : in.checkTime;
         check.bindValue(1, out.checkTime);
         check.bindValue(2, in.fp1);
         check.bindValue(3, in.fp2);
@@ -534,8 +534,9 @@ bool CardStore::storeHolder(const CardRecordInput& in, StoreOutcome& out)
     QSqlDatabase db = database();
     QVariant rowId;
     {
-        const QByteArray values[] = {in.idCardNum, in.name, in.sex, in.folk, in.birthDay, in.address, in.newAddress,
-                                     in.issueOrgan, in.availabilityBegin, in.availabilityEnd};
+        const QByteArray values[] = {in.idCardNum,         in.name,           in.sex,        in.folk,
+                                     in.birthDay,          in.address,        in.newAddress, in.issueOrgan,
+                                     in.availabilityBegin, in.availabilityEnd};
         QSqlQuery insert(db);
         insert.prepare(QString::fromLatin1(InsertHolderSql));
         int i = 0;
@@ -560,7 +561,8 @@ bool CardStore::storeHolder(const CardRecordInput& in, StoreOutcome& out)
         key.exec();
     }
 
-    if ((!in.photoFile.isEmpty() && QFileInfo::exists(in.photoFile)) || (in.photoFile.isEmpty() && !in.photo.isEmpty())) {
+    if ((!in.photoFile.isEmpty() && QFileInfo::exists(in.photoFile)) ||
+        (in.photoFile.isEmpty() && !in.photo.isEmpty())) {
         QFile file(in.photoFile);
         if (!in.photoFile.isEmpty() && !file.open(QIODevice::ReadOnly))
             return false;

@@ -53,7 +53,8 @@ QJsonObject toJson(const CardRecordInput& in)
 
 bool fromJson(const QJsonObject& o, CardRecordInput* in)
 {
-    if (!o.value("idCardNum").isString() || !o.value("checkTime").isString() || o.value("checkTime").toString().isEmpty())
+    if (!o.value("idCardNum").isString() || !o.value("checkTime").isString() ||
+        o.value("checkTime").toString().isEmpty())
         return false;
     in->idCardNum = bytes(o.value("idCardNum"));
     in->name = bytes(o.value("name"));
@@ -100,9 +101,10 @@ bool PendingChecks::load(QString* error)
         const QString aside = m_path + QStringLiteral(".damaged");
         m_fileDamaged = !QFile::rename(m_path, aside);
         if (error)
-            *error = QStringLiteral("%1: %2%3").arg(QDir::toNativeSeparators(m_path), why,
-                                                  m_fileDamaged ? QString() : QStringLiteral("，已改名为 ") +
-                                                                                  QDir::toNativeSeparators(aside));
+            *error =
+                QStringLiteral("%1: %2%3")
+                    .arg(QDir::toNativeSeparators(m_path), why,
+                         m_fileDamaged ? QString() : QStringLiteral("，已改名为 ") + QDir::toNativeSeparators(aside));
         return false;
     };
     if (!info.isFile() || info.size() > MaxFileSize)

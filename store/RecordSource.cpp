@@ -22,9 +22,18 @@ const char* const HolderExportSql =
 const char* const BelowSql = " WHERE (IDCardNum < :below)";
 
 // The fields a holder list may be sorted by: the holder grid's columns.
-const char* const HolderFields[] = {"IDCardNum",  "Name",       "sex",        "Folk",
-                                    "BirthDay",   "Address",    "NewAddress", "IssueOrgan",
-                                    "AvailabilityBegin", "AvailabilityEnd", "ControlNum", "englishName",
+const char* const HolderFields[] = {"IDCardNum",
+                                    "Name",
+                                    "sex",
+                                    "Folk",
+                                    "BirthDay",
+                                    "Address",
+                                    "NewAddress",
+                                    "IssueOrgan",
+                                    "AvailabilityBegin",
+                                    "AvailabilityEnd",
+                                    "ControlNum",
+                                    "englishName",
                                     "nation"};
 
 // The counts of the status line, and the figures the store's counter tables keep of them.
@@ -49,12 +58,11 @@ const char* const LatestCheckSql =
 static_assert(CheckFigures::PassMark == 40, "the statements and the store's indexes carry the pass mark");
 const char* const FiguresHoldersSql = "SELECT COUNT(citizen.IDCardNum) AS tNum FROM citizen";
 const char* const FiguresHoldersKeptSql = "SELECT idcount FROM CitizenCount";
-const char* const FiguresChecksSql =
-    "SELECT COUNT(IDCardNum),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>=0 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>=0 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>40 THEN 1 ELSE 0 END),"
-    " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>40 THEN 1 ELSE 0 END) FROM CardTime";
+const char* const FiguresChecksSql = "SELECT COUNT(IDCardNum),"
+                                     " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>=0 THEN 1 ELSE 0 END),"
+                                     " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>=0 THEN 1 ELSE 0 END),"
+                                     " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp1>40 THEN 1 ELSE 0 END),"
+                                     " SUM(CASE WHEN IDCardNum IS NOT NULL AND Fp2>40 THEN 1 ELSE 0 END) FROM CardTime";
 const char* const FiguresChecksKeptSql = "SELECT tcount, fp1c, fp2c, fp1p, fp2p FROM CardTimeCount";
 const char* const FiguresComparedSql =
     "SELECT COUNT(DISTINCT IDCardNum) AS tNum FROM CardTime WHERE ((Fp1>=0) OR (Fp2>=0))";
@@ -88,8 +96,9 @@ QString statementOf(const RecordQuery& query, QString* error)
             return {};
         }
         return text + QStringLiteral(" ORDER BY ") +
-               (query.byNameKeys ? CardStore::holderOrder(query.sortField, query.descending)
-                                 : query.sortField + (query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+               (query.byNameKeys
+                    ? CardStore::holderOrder(query.sortField, query.descending)
+                    : query.sortField + (query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     }
     case RecordQuery::Kind::ChecksOf:
         return QString::fromLatin1(ChecksOfSql);
@@ -262,13 +271,15 @@ bool RecordSource::checkFigures(CheckFigures* figures, QString* error) const
     QList<qint64> v;
     CheckFigures c;
     const QString one = m_dialect->limit(1);
-    if (!firstRow(q, hasTable(db, "CitizenCount") ? QLatin1String(FiguresHoldersKeptSql) + one
-                                                   : QString::fromLatin1(FiguresHoldersSql),
+    if (!firstRow(q,
+                  hasTable(db, "CitizenCount") ? QLatin1String(FiguresHoldersKeptSql) + one
+                                               : QString::fromLatin1(FiguresHoldersSql),
                   &v, error))
         return false;
     c.holders = v.value(0);
-    if (!firstRow(q, hasTable(db, "CardTimeCount") ? QLatin1String(FiguresChecksKeptSql) + one
-                                                    : QString::fromLatin1(FiguresChecksSql),
+    if (!firstRow(q,
+                  hasTable(db, "CardTimeCount") ? QLatin1String(FiguresChecksKeptSql) + one
+                                                : QString::fromLatin1(FiguresChecksSql),
                   &v, error))
         return false;
     c.checks = v.value(0);

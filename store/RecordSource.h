@@ -47,8 +47,7 @@ public:
     /// None: every read fails.
     RecordSource() = default;
     /// A connection opened elsewhere under that name (test fixtures and benchmarks).
-    static RecordSource ofConnection(const QString& connectionName,
-                                     const SqlDialect& dialect = SqlDialect::sqlite());
+    static RecordSource ofConnection(const QString& connectionName, const SqlDialect& dialect = SqlDialect::sqlite());
 
     bool isOpen() const;
     /// The store's own connection, for the store's callers that hand it on (tests).
@@ -80,7 +79,9 @@ public:
 private:
     friend class CardStore;
     friend class BackupFile;
-    RecordSource(const QString& connection, const SqlDialect& dialect) : m_connection(connection), m_dialect(&dialect) {}
+    RecordSource(const QString& connection, const SqlDialect& dialect) : m_connection(connection), m_dialect(&dialect)
+    {
+    }
 
     QString m_connection;
     const SqlDialect* m_dialect = &SqlDialect::sqlite();

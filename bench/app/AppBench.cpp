@@ -4,13 +4,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/idvera_app_bench
 #include "CardBlocks.h"
+#include "CardFile.h"
 #include "FakeDialogs.h"
 #include "ProgramFolder.h"
 #include "ProgramWiring.h"
 #include "ScriptedReader.h"
 #include "TForm1.h"
 #include "WltPhotoDecoder.h"
-#include "CardFile.h"
 
 #include <QApplication>
 #include <QDir>

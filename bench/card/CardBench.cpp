@@ -63,7 +63,7 @@ template <typename F> double microsecondsPerCall(F&& f, int calls)
     return double(t.nsecsElapsed()) / 1000.0 / calls;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

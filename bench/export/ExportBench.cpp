@@ -73,7 +73,7 @@ QString firstRows(int rows)
     return QString::number(110105000000000000LL + rows);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

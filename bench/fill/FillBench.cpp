@@ -22,7 +22,7 @@ template <typename Run> double msPerRun(int runs, Run run)
         run();
     return double(clock.nsecsElapsed()) / 1e6 / runs;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

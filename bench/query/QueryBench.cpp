@@ -47,7 +47,8 @@ bool fill(const QString& file, int holders, int checksPerHolder, int photos, QSt
         db.setDatabaseName(file);
         ok = db.open();
         QSqlQuery q(db);
-        ok = ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        ok =
+            ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         ok = ok && db.transaction();
         QSqlQuery holder(db), check(db);
         ok = ok && holder.prepare(QStringLiteral(
@@ -55,7 +56,8 @@ bool fill(const QString& file, int holders, int checksPerHolder, int photos, QSt
                        "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation, Photo) "
                        "VALUES (?, ?, ?, '汉族', ?, '北京市东城区景山前街4号', '', '北京市公安局东城分局', "
                        "'2010-01-01', '2030-01-01', '1-2', '', '', ?)"));
-        ok = ok && check.prepare(QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
+        ok = ok && check.prepare(
+                       QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
         const QByteArray photo = portrait();
         const QString surnames = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施张");
         for (int i = 0; ok && i < holders; ++i) {
@@ -168,7 +170,8 @@ int main(int argc, char** argv)
     QElapsedTimer keying;
     keying.start();
     store.EnsureSchema();
-    std::printf("  completing the file on first opening (name keys of every holder): %.1f s\n", keying.elapsed() / 1000.0);
+    std::printf("  completing the file on first opening (name keys of every holder): %.1f s\n",
+                keying.elapsed() / 1000.0);
     keying.start();
     store.EnsureSchema();
     std::printf("  completing it on later openings: %lld ms\n", static_cast<long long>(keying.elapsed()));
@@ -207,8 +210,8 @@ int main(int argc, char** argv)
             row.add(t);
         }
         // the timed row changes must have passed the row handler's gate
-        if (window.findChild<QLabel*>(QStringLiteral("sIDNumber"))->text()
-            != window.IDSet()->value(QStringLiteral("IDCardNum")).toString())
+        if (window.findChild<QLabel*>(QStringLiteral("sIDNumber"))->text() !=
+            window.IDSet()->value(QStringLiteral("IDCardNum")).toString())
             std::fprintf(stderr, "the detail did not follow the rows\n");
         window.hide();
     }

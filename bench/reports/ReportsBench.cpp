@@ -68,10 +68,11 @@ int main(int argc, char** argv)
     db.transaction();
     if (!reuse) {
         QSqlQuery holder(db);
-        holder.prepare(QStringLiteral("INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, "
-                                      "IssueOrgan, AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, Photo) "
-                                      "VALUES (?, '张三', '男', '汉族', '1990-01-02', '北京市海淀区中关村大街27号', '', "
-                                      "'北京市公安局海淀分局', '2010-01-01', '2030-01-01', '05-01', '', ?)"));
+        holder.prepare(
+            QStringLiteral("INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, "
+                           "IssueOrgan, AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, Photo) "
+                           "VALUES (?, '张三', '男', '汉族', '1990-01-02', '北京市海淀区中关村大街27号', '', "
+                           "'北京市公安局海淀分局', '2010-01-01', '2030-01-01', '05-01', '', ?)"));
         QSqlQuery check(db);
         check.prepare(QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, ?, ?)"));
         const QByteArray photo = jpegPhoto();

@@ -18,9 +18,9 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -62,7 +62,8 @@ public:
                     m_arrivals->perCard.resize(n + 1);
                 m_arrivals->perCard[n].push_back(now);
             });
-            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2").arg(m_port).arg(QLatin1String(BenchToken))));
+            socket->open(
+                QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2").arg(m_port).arg(QLatin1String(BenchToken))));
         }
     }
 
@@ -141,7 +142,12 @@ int main(int argc, char** argv)
     auto* clients = new Clients(&arrivals, port, clientCount);
     clients->moveToThread(&clientThread);
     QMetaObject::invokeMethod(clients, [clients] { clients->open(); });
-    waitFor([&] { QMutexLocker l(&arrivals.mutex); return arrivals.connected == clientCount; }, 10000);
+    waitFor(
+        [&] {
+            QMutexLocker l(&arrivals.mutex);
+            return arrivals.connected == clientCount;
+        },
+        10000);
     if (arrivals.connected != clientCount) {
         std::fprintf(stderr, "only %d of %d clients connected on port %u\n", arrivals.connected, clientCount, port);
         return 1;
@@ -154,7 +160,12 @@ int main(int argc, char** argv)
         reader.queue(ScriptedReader::StartFindIdCard, 159);
         form.Timer1Timer();  // the read
         const size_t n = readEnds.size();
-        waitFor([&] { QMutexLocker l(&arrivals.mutex); return arrivals.perCard.size() > n && arrivals.perCard[n].size() == size_t(clientCount); }, 5000);
+        waitFor(
+            [&] {
+                QMutexLocker l(&arrivals.mutex);
+                return arrivals.perCard.size() > n && arrivals.perCard[n].size() == size_t(clientCount);
+            },
+            5000);
         form.Timer1Timer();  // the follow-up
         if (i < 10)
             continue;  // warm-up
@@ -172,11 +183,13 @@ int main(int argc, char** argv)
     }
     clientThread.quit();
     clientThread.wait();
-    std::printf("cards: %d, clients: %d, photo %lld bytes\n", cards, clientCount, static_cast<long long>(demo.photo.size()));
+    std::printf("cards: %d, clients: %d, photo %lld bytes\n", cards, clientCount,
+                static_cast<long long>(demo.photo.size()));
     std::printf("end of read -> message at a client (all arrivals): median %.2f ms, 90th %.2f ms\n",
                 percentile(everyMs, 0.5), percentile(everyMs, 0.9));
     std::printf("end of read -> message at the last of %d clients:   median %.2f ms, 90th %.2f ms, max %.2f ms\n",
-                clientCount, percentile(lastMs, 0.5), percentile(lastMs, 0.9), *std::max_element(lastMs.begin(), lastMs.end()));
+                clientCount, percentile(lastMs, 0.5), percentile(lastMs, 0.9),
+                *std::max_element(lastMs.begin(), lastMs.end()));
     std::printf("end of read -> message at the first client:         median %.2f ms\n", percentile(firstMs, 0.5));
     return 0;
 }

@@ -21,7 +21,7 @@ template <typename Fn> double microsecondsPerCall(int rounds, Fn fn)
         fn();
     return double(t.nsecsElapsed()) / 1000.0 / rounds;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -10,8 +10,8 @@
 #include "ProgramFolder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -20,12 +20,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <unistd.h>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
-
 
 QByteArray holderNumber(qint64 i)
 {
@@ -41,7 +40,8 @@ bool fill(const QString& file, qint64 holders, QString* error)
         ok = db.open();
         QSqlQuery q(db);
         // Bulk filling only: no journal, no syncs.
-        ok = ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        ok =
+            ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         ok = ok && db.transaction();
         QSqlQuery holder(db), check(db);
         ok = ok && holder.prepare(QStringLiteral(
@@ -49,7 +49,8 @@ bool fill(const QString& file, qint64 holders, QString* error)
                        "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation) "
                        "VALUES (?, '张三', '男', '汉族', '1980-01-01', '北京市东城区景山前街4号', '', "
                        "'北京市公安局东城分局', '2010-01-01', '2030-01-01', '1-2', '', '')"));
-        ok = ok && check.prepare(QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
+        ok = ok && check.prepare(
+                       QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
         for (qint64 i = 0; ok && i < holders; ++i) {
             const QString n = QString::fromLatin1(holderNumber(i));
             holder.bindValue(0, n);
@@ -209,8 +210,7 @@ int main(int argc, char** argv)
                 sink = CardNumber::RegionAndCheckText(numbers[r % 4], lookup);
                 us.push_back(t.nsecsElapsed() / 1e3);
             }
-            std::printf("  region lookup + number check: median %.2f us, p90 %.2f us\n", median(us),
-                        percentile90(us));
+            std::printf("  region lookup + number check: median %.2f us, p90 %.2f us\n", median(us), percentile90(us));
         }
     }
     return 0;

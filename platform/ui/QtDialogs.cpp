@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -174,8 +174,7 @@ QString QtDialogs::saveFile(const QString& title, const QString& dir, const QStr
     QFileDialog::Options options;
     if (callerAsksOverwrite(title))
         options |= QFileDialog::DontConfirmOverwrite;
-    return remembered(QFileDialog::getSaveFileName(boxParent(), title, start, filter, selectedFilter, options),
-                      false);
+    return remembered(QFileDialog::getSaveFileName(boxParent(), title, start, filter, selectedFilter, options), false);
 }
 
 QString QtDialogs::chooseFolder(const QString& title, const QString& dir)
@@ -185,7 +184,8 @@ QString QtDialogs::chooseFolder(const QString& title, const QString& dir)
 
 QString QtDialogs::openPicture(const QString& title, const QString& dir)
 {
-    return remembered(QFileDialog::getOpenFileName(boxParent(), title, startFolder(dir),
-                                                   QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif);;所有文件 (*)")),
-                      false);
+    return remembered(
+        QFileDialog::getOpenFileName(boxParent(), title, startFolder(dir),
+                                     QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif);;所有文件 (*)")),
+        false);
 }

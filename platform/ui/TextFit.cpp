@@ -2,12 +2,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QStyleOption>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QVariant>
@@ -64,7 +64,8 @@ bool fitsFont(const QWidget* w, const QFont& font, const QString& text)
     }
     if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
         const QRect area = lineEditTextArea(edit);
-        return TextFit::lineWidth(font, text) <= area.width() && fm.tightBoundingRect(text).height() <= area.height() + 2;
+        return TextFit::lineWidth(font, text) <= area.width() &&
+               fm.tightBoundingRect(text).height() <= area.height() + 2;
     }
     if (const auto* memo = qobject_cast<const QPlainTextEdit*>(w)) {
         const int margin = qCeil(memo->document()->documentMargin());
@@ -89,7 +90,8 @@ bool fitsFont(const QWidget* w, const QFont& font, const QString& text)
         QStyleOptionComboBox option;
         option.initFrom(combo);
         option.editable = combo->isEditable();
-        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
         return TextFit::lineWidth(font, text) + 4 <= field.width();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(w))

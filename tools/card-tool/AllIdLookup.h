@@ -15,5 +15,5 @@ public:
     int size() const { return int(m_rows.size()); }
 
 private:
-    QHash<QByteArray, QByteArray> m_rows; // lower-case BM -> DQ
+    QHash<QByteArray, QByteArray> m_rows;  // lower-case BM -> DQ
 };

@@ -384,13 +384,13 @@ int face(const QStringList& args, QTextStream& err)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int RunCardTool(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     const QString command = arguments.value(1);
     QStringList rest = arguments.mid(2);
-    rest.prepend(arguments.value(0) + ' ' + command); // the parsers skip the program name
+    rest.prepend(arguments.value(0) + ' ' + command);  // the parsers skip the program name
     if (command == QLatin1String("make"))
         return make(rest, out, err);
     if (command == QLatin1String("show"))

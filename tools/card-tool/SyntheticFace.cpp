@@ -10,7 +10,7 @@ QImage SyntheticFace(int seed)
     auto pick = [&](int lo, int hi) { return int(rng.bounded(lo, hi + 1)); };
 
     QImage img(102, 126, QImage::Format_RGB32);
-    img.fill(QColor(250, 250, 250)); // the card photo's white background
+    img.fill(QColor(250, 250, 250));  // the card photo's white background
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -58,7 +58,7 @@ const std::map<int32_t, std::string>& builtInTexts()
     };
     return texts;
 }
-} // namespace
+}  // namespace
 
 void VirtualScanner::reload()
 {
@@ -104,7 +104,7 @@ void VirtualScanner::reload()
 
 int32_t VirtualScanner::init()
 {
-    reload(); // every opening starts the script afresh
+    reload();  // every opening starts the script afresh
     if (!m_present)
         return NoScannerCode;
     m_open = m_initResult == 1;
@@ -184,7 +184,7 @@ void VirtualScanner::writeImage(unsigned char* bmp, int seed)
     put32(bmp + 10, HeaderBytes);
     put32(bmp + 14, 40);
     put32(bmp + 18, Width);
-    put32(bmp + 22, Height); // positive: rows bottom-up
+    put32(bmp + 22, Height);  // positive: rows bottom-up
     put16(bmp + 26, 1);
     put16(bmp + 28, 8);
     put32(bmp + 34, Width * Height);

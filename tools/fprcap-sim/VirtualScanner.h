@@ -10,8 +10,8 @@ class VirtualScanner {
 public:
     struct SensorStep {
         enum Kind { NoFinger, Finger, Error } kind = NoFinger;
-        int32_t value = 0;       // raw score for Finger, code for Error
-        bool imageFails = false; // the image request after this finger fails
+        int32_t value = 0;        // raw score for Finger, code for Error
+        bool imageFails = false;  // the image request after this finger fails
     };
 
     // Reads the file named by $IDVERA_FP_SIM; without it there is no scanner.
@@ -31,7 +31,7 @@ private:
     std::string m_version = "Ver2.00";
     int32_t m_initResult = 1;
     std::vector<SensorStep> m_script;
-    std::map<int32_t, std::string> m_errorTexts; // GBK
+    std::map<int32_t, std::string> m_errorTexts;  // GBK
     size_t m_next = 0;
     bool m_open = false;
     bool m_haveImage = false;

@@ -7,8 +7,8 @@
 #include <iterator>
 
 namespace {
-constexpr std::size_t AddressChars = 35;    // one record: 70 bytes
-constexpr std::size_t MaxReplyBytes = 2048; // the caller's buffers hold 2049 bytes
+constexpr std::size_t AddressChars = 35;     // one record: 70 bytes
+constexpr std::size_t MaxReplyBytes = 2048;  // the caller's buffers hold 2049 bytes
 
 std::string trim(const std::string& s)
 {
@@ -69,7 +69,7 @@ uint32_t nextCodePoint(const std::string& s, std::size_t* i)
     }
     return cp;
 }
-} // namespace
+}  // namespace
 
 std::vector<unsigned char> Ucs2Field(const std::string& utf8, std::size_t chars)
 {
@@ -78,7 +78,7 @@ std::vector<unsigned char> Ucs2Field(const std::string& utf8, std::size_t chars)
     while (i < utf8.size() && out.size() < chars * 2) {
         uint32_t cp = nextCodePoint(utf8, &i);
         if (cp > 0xFFFF)
-            cp = '?'; // UCS-2 has no room for it
+            cp = '?';  // UCS-2 has no room for it
         out.push_back(static_cast<unsigned char>(cp & 0xFF));
         out.push_back(static_cast<unsigned char>(cp >> 8));
     }

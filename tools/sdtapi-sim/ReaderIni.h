@@ -7,9 +7,9 @@
 // optional; README.md lists them.
 struct ReaderIni {
     int32_t port = 1001;
-    std::vector<unsigned char> samId; // 16 bytes
+    std::vector<unsigned char> samId;  // 16 bytes
     uint32_t baud = 115200;
-    std::vector<unsigned char> newAddress; // the reply of the newest-address read; empty: none
+    std::vector<unsigned char> newAddress;  // the reply of the newest-address read; empty: none
     bool failSelect = false;
     bool failRead = false;
     uint32_t textLength = 256;

@@ -10,24 +10,24 @@
 
 namespace {
 // Results of the reader interface.
-constexpr int32_t Success = 0x90;      // 144
-constexpr int32_t NoNewAddress = 0x91; // 145
-constexpr int32_t CardFound = 0x9F;    // 159
-constexpr int32_t PortInvalid = 1;     // port cannot be opened, or is not this reader's
-constexpr int32_t NoAnswer = 2;        // the reader does not answer (unplugged); also a baud time-out
-constexpr int32_t SerialUnusable = 5;  // baud rate asked of a reader without a serial link
-constexpr int32_t BadParameter = 33;   // null pointer or an unsupported baud rate
+constexpr int32_t Success = 0x90;       // 144
+constexpr int32_t NoNewAddress = 0x91;  // 145
+constexpr int32_t CardFound = 0x9F;     // 159
+constexpr int32_t PortInvalid = 1;      // port cannot be opened, or is not this reader's
+constexpr int32_t NoAnswer = 2;         // the reader does not answer (unplugged); also a baud time-out
+constexpr int32_t SerialUnusable = 5;   // baud rate asked of a reader without a serial link
+constexpr int32_t BadParameter = 33;    // null pointer or an unsupported baud rate
 constexpr int32_t ReadFailed = 0x41;
 constexpr int32_t NoCard = 0x80;
 constexpr int32_t SelectFailed = 0x81;
 
 constexpr std::size_t TextBytes = 256;
 constexpr std::size_t PhotoBytes = 1024;
-constexpr std::size_t FingerprintBytes = 1024; // two 512-byte templates; the caller's buffer holds 2049
+constexpr std::size_t FingerprintBytes = 1024;  // two 512-byte templates; the caller's buffer holds 2049
 constexpr std::size_t SamIdBytes = 16;
 
 const uint32_t SupportedBauds[] = {9600, 19200, 38400, 57600, 115200};
-} // namespace
+}  // namespace
 
 FileStamp FileStamp::of(const std::string& path)
 {
@@ -72,7 +72,7 @@ bool VirtualReader::refresh()
     if (!(ini == s.iniStamp)) {
         s.iniStamp = ini;
         s.ini = ReaderIni::load(m_dir + "/reader.ini", m_dir);
-        s.baudChanged = false; // an edited file sets the rate again
+        s.baudChanged = false;  // an edited file sets the rate again
     }
     if (!s.baudChanged)
         s.baud = s.ini.baud;
@@ -124,7 +124,7 @@ bool VirtualReader::currentDeckCard(CardKey* key)
     const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - s.deckStart).count();
     const long long period = static_cast<long long>(s.ini.deckOnMs) + s.ini.deckOffMs;
     if (elapsed % period >= s.ini.deckOnMs)
-        return false; // between two cards
+        return false;  // between two cards
     const long long laying = elapsed / period;
     key->path = s.deck[static_cast<std::size_t>(laying % static_cast<long long>(s.deck.size()))];
     key->stamp = FileStamp::of(key->path);
@@ -292,7 +292,7 @@ int32_t VirtualReader::setComBaud(int32_t port, uint32_t current, uint32_t wante
     if (std::find(std::begin(SupportedBauds), std::end(SupportedBauds), wanted) == std::end(SupportedBauds))
         return BadParameter;
     if (current != m_state.baud)
-        return NoAnswer; // spoken to at the wrong rate, the module stays silent
+        return NoAnswer;  // spoken to at the wrong rate, the module stays silent
     m_state.baud = wanted;
     m_state.baudChanged = true;
     return Success;

@@ -67,7 +67,7 @@ private:
         ReaderIni ini;
         bool baudChanged = false;
         uint32_t baud = 0;
-        int32_t openPort = 0; // 0: closed
+        int32_t openPort = 0;  // 0: closed
 
         FileStamp deckStamp;
         std::vector<std::string> deck;
@@ -76,10 +76,10 @@ private:
 
         bool cardPresent = false;
         CardKey card;
-        std::vector<unsigned char> cardBytes; // the card file, read once per card
+        std::vector<unsigned char> cardBytes;  // the card file, read once per card
         bool cardBytesLoaded = false;
-        bool found = false;    // find reported this card
-        bool selected = false; // select succeeded since
-        bool halted = false;   // read once: find ignores it until it is laid again
+        bool found = false;     // find reported this card
+        bool selected = false;  // select succeeded since
+        bool halted = false;    // read once: find ignores it until it is laid again
     } m_state;
 };

@@ -23,8 +23,8 @@ constexpr unsigned char Version = 1;
 constexpr std::size_t HeaderSize = 8;
 constexpr std::size_t PayloadBits = (Size - HeaderSize) * 8;
 
-constexpr int LumaW = 104, LumaH = 128;   // Width/Height rounded up to whole blocks
-constexpr int ChromaW = 56, ChromaH = 64; // half size, rounded up to whole blocks
+constexpr int LumaW = 104, LumaH = 128;    // Width/Height rounded up to whole blocks
+constexpr int ChromaW = 56, ChromaH = 64;  // half size, rounded up to whole blocks
 constexpr int ChromaUsedW = (Width + 1) / 2, ChromaUsedH = (Height + 1) / 2;
 // Exp-Golomb codes longer than this are rejected by the reader: no sane coefficient needs them.
 constexpr int MaxGolombZeros = 20;
@@ -45,7 +45,7 @@ const std::array<int, 64>& zigzag()
         int i = 0;
         for (int s = 0; s < 15; ++s) {
             for (int k = 0; k <= s; ++k) {
-                const int u = (s % 2 == 0) ? s - k : k; // alternate the direction of each diagonal
+                const int u = (s % 2 == 0) ? s - k : k;  // alternate the direction of each diagonal
                 const int v = s - u;
                 if (u < 8 && v < 8)
                     z[i++] = v * 8 + u;
@@ -56,7 +56,7 @@ const std::array<int, 64>& zigzag()
     return order;
 }
 
-const std::array<float, 64>& dctBasis() // [k * 8 + n]: c(k) cos((2n + 1) k pi / 16)
+const std::array<float, 64>& dctBasis()  // [k * 8 + n]: c(k) cos((2n + 1) k pi / 16)
 {
     static const std::array<float, 64> basis = [] {
         std::array<float, 64> b{};
@@ -128,7 +128,7 @@ public:
             m_bytes[m_pos / 8] |= static_cast<unsigned char>(0x80u >> (m_pos % 8));
         ++m_pos;
     }
-    void ue(uint32_t value) // Exp-Golomb
+    void ue(uint32_t value)  // Exp-Golomb
     {
         const uint64_t x = static_cast<uint64_t>(value) + 1;
         int len = 0;
@@ -331,7 +331,7 @@ float upsample(const Plane& c, int x, int y)
     return top * (1 - ay) + bottom * ay;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<unsigned char> encode(const unsigned char* rgb)
 {
@@ -442,4 +442,4 @@ bool decode(const unsigned char* wlt, std::size_t size, std::vector<unsigned cha
     return true;
 }
 
-} // namespace WltCodec
+}  // namespace WltCodec

@@ -16,11 +16,11 @@ namespace {
 
 // Result codes the program tells apart.
 constexpr int Decoded = 1;
-constexpr int CannotWrite = -1; // the bitmap could not be written: reported as a decoding error
+constexpr int CannotWrite = -1;  // the bitmap could not be written: reported as a decoding error
 constexpr int BadSuffix = -2;
 constexpr int CannotOpen = -3;
 constexpr int BadFormat = -4;
-constexpr int BadLink = -6; // link kind other than 1 (serial) or 2 (USB)
+constexpr int BadLink = -6;  // link kind other than 1 (serial) or 2 (USB)
 
 bool hasWltSuffix(const std::string& path)
 {
@@ -58,10 +58,10 @@ std::vector<unsigned char> bitmapFile(const std::vector<unsigned char>& rgb)
     put32(&f, 14, 40);
     put32(&f, 18, static_cast<unsigned long>(w));
     put32(&f, 22, static_cast<unsigned long>(h));
-    put16(&f, 26, 1);  // planes
-    put16(&f, 28, 24); // bits per pixel
+    put16(&f, 26, 1);   // planes
+    put16(&f, 28, 24);  // bits per pixel
     put32(&f, 34, static_cast<unsigned long>(stride * h));
-    put32(&f, 38, 3780); // 96 dpi
+    put32(&f, 38, 3780);  // 96 dpi
     put32(&f, 42, 3780);
     for (int y = 0; y < h; ++y) {
         unsigned char* row = f.data() + headers + stride * static_cast<std::size_t>(h - 1 - y);
@@ -75,7 +75,7 @@ std::vector<unsigned char> bitmapFile(const std::vector<unsigned char>& rgb)
     return f;
 }
 
-} // namespace
+}  // namespace
 
 WLTRS_EXPORT int GetBmp(const char* wltPath, int linkKind)
 {
@@ -107,7 +107,7 @@ WLTRS_EXPORT int GetBmp(const char* wltPath, int linkKind)
     const bool written = std::fwrite(bmp.data(), 1, bmp.size(), out) == bmp.size();
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed) {
-        std::remove(bmpPath.c_str()); // no half bitmap for the program to pick up
+        std::remove(bmpPath.c_str());  // no half bitmap for the program to pick up
         return CannotWrite;
     }
     return Decoded;
