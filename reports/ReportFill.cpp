@@ -28,13 +28,7 @@ namespace ReportFill {
 
 bool readLatestCheck(const RecordSource& records, const QString& cardNum, HolderRecord* record, QString* error)
 {
-    StoredCheck c;
-    if (!records.latestCheck(cardNum, &c, error))
-        return false;
-    *record = {c.cardNum,         c.cardTime,   c.name,       c.sex,        c.folk,
-               c.birthDay,        c.address,    c.newAddress, c.issueOrgan, c.availabilityBegin,
-               c.availabilityEnd, c.controlNum, c.photo};
-    return true;
+    return records.latestCheck(cardNum, record, error);
 }
 
 CardFaceTexts cardFaceTexts(const HolderRecord& r)

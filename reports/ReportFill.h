@@ -10,22 +10,8 @@
 class CardPictures;
 class Report;
 
-// The holder's latest check, as the holder templates show it.
-struct HolderRecord {
-    QString cardNum;
-    QString cardTime;
-    QString name;
-    QString sex;
-    QString folk;
-    QString birthDay;
-    QString address;
-    QString newAddress;
-    QString issueOrgan;
-    QString availabilityBegin;
-    QString availabilityEnd;
-    QString controlNum;
-    QByteArray photo;
-};
+// The holder's latest check, as the holder templates show it: the store's record of it.
+using HolderRecord = StoredCheck;
 
 // Consecutive chunks of 22 characters (not bytes); an empty text gives none.
 QStringList SplitAddressChunks(const QString& text);
