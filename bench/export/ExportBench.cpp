@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     QString error;
     if (!QFileInfo::exists(file)) {
-        if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file)) {
+        if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file)) {
             std::fprintf(stderr, "cannot copy the shipped qlid.mdb\n");
             return 1;
         }

@@ -147,7 +147,7 @@ int main(int argc, char** argv)
         return 1;
     ProgramFolder::setPath(dir.path());
     const QString file = dir.filePath(QStringLiteral("qlid.mdb"));
-    if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file))
+    if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file))
         return 1;
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 

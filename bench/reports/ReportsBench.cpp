@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     const bool reuse = !keep.isEmpty() && QFile::exists(keep);
     const QString file = keep.isEmpty() ? dir.filePath(QStringLiteral("qlid.mdb")) : keep;
     if (!reuse) {
-        QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file);
+        QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file);
         QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     db.setDatabaseName(file);

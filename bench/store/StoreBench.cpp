@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         QElapsedTimer total;
         total.start();
         QFile::remove(file);
-        if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file))
+        if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file))
             return 1;
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QString error;

@@ -66,7 +66,8 @@ private:
 void ProgramWiringTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    for (const char* file : {"qlid.mdb", "Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3", "Printefr5.fr3"})
+    QVERIFY(QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), m_dir->filePath(QStringLiteral("qlid.mdb"))));
+    for (const char* file : {"Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3", "Printefr5.fr3"})
         QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/") + QLatin1String(file), m_dir->filePath(QLatin1String(file))));
     ProgramFolder::setPath(m_dir->path());
     m_dialogs = std::make_unique<FakeDialogs>();

@@ -175,6 +175,9 @@ count() {  # count DATABASE: the holders stored
     sqlite3 -readonly "$1" "SELECT COUNT(*) FROM citizen"
 }
 
+# The shipped database holds no one, whatever runs from the build folder stored in its own copy.
+[ "$(count /usr/lib/idvera/qlid.mdb)" = 0 ] || fail "the package ships $(count /usr/lib/idvera/qlid.mdb) holders"
+
 make_card 张伟 11010119900307002X "$work/cards/first.id2"
 make_card 李明 110101199003070046 "$work/cards/second.id2"
 make_card 王芳 110101199003070062 "$work/cards/third.id2"

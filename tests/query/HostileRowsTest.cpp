@@ -223,7 +223,7 @@ private slots:
         m_folder = std::make_unique<QTemporaryDir>();
         ProgramFolder::setPath(m_folder->path());
         const QString file = m_folder->filePath(QStringLiteral("qlid.mdb"));
-        QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file));
+        QVERIFY(QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file));
         QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         for (const char* t : {"Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3", "Printefr5.fr3"})
             QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/") + QLatin1String(t), m_folder->filePath(QLatin1String(t)));

@@ -57,7 +57,7 @@ struct Fixture {
         for (const char* t : {"Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3", "Printefr5.fr3"})
             QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/") + QLatin1String(t), dir.filePath(QLatin1String(t)));
         // The shipped store file, as the program finds it beside itself.
-        QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), dir.filePath(QStringLiteral("qlid.mdb")));
+        QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), dir.filePath(QStringLiteral("qlid.mdb")));
         QFile(dir.filePath(QStringLiteral("qlid.mdb"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
         db.setDatabaseName(dir.filePath(QStringLiteral("qlid.mdb")));

@@ -94,7 +94,7 @@ private:
     void useFolder(const QString& folder)
     {
         m_folder = folder;
-        QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), dbFile()));
+        QVERIFY(QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), dbFile()));
         QFile::setPermissions(dbFile(), QFile::ReadOwner | QFile::WriteOwner);
     }
     QStringList checks()

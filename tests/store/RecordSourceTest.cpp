@@ -60,7 +60,7 @@ class RecordSourceTest : public QObject {
     QString shippedCopy(const char* name, const QStringList& statements = {})
     {
         const QString file = path(name);
-        if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file))
+        if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file))
             qFatal("cannot copy the shipped qlid.mdb");
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         alter(file, statements);

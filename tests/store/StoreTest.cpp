@@ -125,7 +125,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), dbFile()));
+        QVERIFY(QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), dbFile()));
         QFile::setPermissions(dbFile(), QFile::ReadOwner | QFile::WriteOwner);
         ProgramFolder::setPath(m_dir->path());
         m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2013, 8, 29), QTime(14, 22, 33)));
