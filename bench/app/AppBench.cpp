@@ -60,6 +60,10 @@ int main(int argc, char** argv)
     const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
     for (const QString& f : bin.entryList(QDir::Files))
         QFile::copy(bin.filePath(f), home.filePath(f));
+    // the database and settings as shipped, not what a run from the build folder left there
+    QFile::remove(home.filePath(QStringLiteral("FillInfo.ini")));
+    QFile::remove(home.filePath(QStringLiteral("qlid.mdb")));
+    QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), home.filePath(QStringLiteral("qlid.mdb")));
     ProgramFolder::setPath(home.path());
     FakeDialogs dialogs;  // nothing is expected to be shown; counted below
 

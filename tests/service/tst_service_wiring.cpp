@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "MainWindowLife.h"
 #include "ProgramFolder.h"
+#include "ProgramUnderTest.h"
 #include "ProgramWiring.h"
 #include "RecordingAudio.h"
 #include "SchemaValidation.h"
@@ -104,8 +105,7 @@ void ServiceWiringTest::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
-    for (const QString& f : bin.entryList(QDir::Files))
-        QVERIFY(QFile::copy(bin.filePath(f), m_home->filePath(f)));
+    QVERIFY(ProgramUnderTest::copyProgramFolder(m_home->path()));
     QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("Data")));
     ProgramFolder::setPath(m_home->path());
     m_dialogs = std::make_unique<FakeDialogs>();

@@ -36,23 +36,28 @@ bool ProgramUnderTest::install() const
 {
     if (!m_ownHome.isValid() || !m_sim.isValid() || !m_tmp.isValid() || !m_runtime.isValid())
         return false;
+    return copyProgramFolder(m_home) && QFile::exists(home(QStringLiteral("idvera")));
+}
+
+bool ProgramUnderTest::copyProgramFolder(const QString& to)
+{
     // The program and what ships with it; not what a run from the build's own folder left there
     // (its records, settings and working files), and the database as shipped.
     static const QRegularExpression runState(
         QStringLiteral("^(qlid\\.mdb.*|FillInfo\\.ini.*|.*\\.(wlt|bmp|jpg|lock|tmp))$"),
         QRegularExpression::CaseInsensitiveOption);
     const QDir bin(QStringLiteral(IDVERA_BIN_DIR));
+    const QDir home(to);
     for (const QString& f : bin.entryList(QDir::Files)) {
         if (runState.match(f).hasMatch())
             continue;
-        if (!QFile::copy(bin.filePath(f), home(f)))
+        if (!QFile::copy(bin.filePath(f), home.filePath(f)))
             return false;
-        QFile::setPermissions(home(f), QFile::permissions(bin.filePath(f)));
+        QFile::setPermissions(home.filePath(f), QFile::permissions(bin.filePath(f)));
     }
-    if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), home(QStringLiteral("qlid.mdb"))))
-        return false;
-    QFile::setPermissions(home(QStringLiteral("qlid.mdb")), QFile::permissions(QStringLiteral(IDVERA_SHIPPED_DB)));
-    return QFile::exists(home(QStringLiteral("idvera")));
+    const QString shipped = QStringLiteral(IDVERA_SHIPPED_DB);
+    const QString database = home.filePath(QStringLiteral("qlid.mdb"));
+    return QFile::copy(shipped, database) && QFile::setPermissions(database, QFile::permissions(shipped));
 }
 
 QString ProgramUnderTest::home(const QString& name) const

@@ -25,6 +25,9 @@ public:
 
     // Copies the built program folder (files only; the demo cards stay behind).
     bool install() const;
+    /// Copies the program folder as it ships into folder to (no records, settings or working files
+    /// of a run from the build folder).
+    static bool copyProgramFolder(const QString& to);
 
     QString home(const QString& name = {}) const;
     QString sim(const QString& name = {}) const;
