@@ -33,7 +33,8 @@ bool readLatestCheck(const RecordSource& records, const QString& cardNum, Holder
         return false;
     *record = {c.cardNum,         c.cardTime,   c.name,       c.sex,        c.folk,
                c.birthDay,        c.address,    c.newAddress, c.issueOrgan, c.availabilityBegin,
-               c.availabilityEnd, c.controlNum, c.photo};
+               c.availabilityEnd, c.controlNum, c.photo,      c.cardType,   c.passNum,
+               c.issueCount};
     return true;
 }
 
@@ -45,8 +46,8 @@ CardFaceTexts cardFaceTexts(const HolderRecord& r)
     auto part = [&](int v) { return birth.isValid() ? QString::number(v) : QString(); };
     QString validity = r.availabilityBegin + u',' + r.availabilityEnd;
     validity.replace(u'-', u'.').replace(u',', u'-');
-    return {r.name,    r.sex,        r.folk,  part(birth.year()), part(birth.month()), part(birth.day()), r.address,
-            r.cardNum, r.issueOrgan, validity};
+    return {r.name,    r.sex,        r.folk,   part(birth.year()), part(birth.month()), part(birth.day()), r.address,
+            r.cardNum, r.issueOrgan, validity, r.cardType,         r.passNum,           r.issueCount};
 }
 
 QImage photoFromBlob(const QByteArray& blob)

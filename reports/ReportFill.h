@@ -25,6 +25,9 @@ struct HolderRecord {
     QString availabilityEnd;
     QString controlNum;
     QByteArray photo;
+    QString cardType;  // "J": a residence permit, drawn on the permit's own faces
+    QString passNum;
+    QString issueCount;
 };
 
 // Consecutive chunks of 22 characters (not bytes); an empty text gives none.
