@@ -257,6 +257,11 @@ bool CounterSession::runTick(QString* error)
         m_display.setStatus(QStringLiteral("读固定信息失败，请重新放卡！"));
         m_promptAllowed = true;
         break;
+    case ReadCycle::UnsupportedKind:
+        m_timer->setInterval(300);
+        m_display.setStatus(ReadCycle::UnsupportedKindMessage());
+        m_promptAllowed = true;
+        break;
     case ReadCycle::ReaderGone:
         disconnectionAlarm();
         return false;

@@ -255,6 +255,25 @@ MainWindowControls::MainWindowControls(QWidget& window, const DpiScale& scale) :
                     photo};
     photo->raise();
 
+    // The residence permit's pass number and issue count: under the photo, where the resident card
+    // has nothing. Hidden until a permit is read.
+    const struct {
+        const char* caption;
+        const char* text;
+        const char* field;
+        int top;
+    } permitFields[] = {{"Label27", "通行证号码", "esPassNum", 335}, {"Label28", "签发次数", "esIssueCount", 349}};
+    for (const auto& f : permitFields) {
+        auto* caption = label(f.caption, QString::fromUtf8(f.text), 576, f.top, 62, 14);
+        caption->setFont(makeFont(Hei, m_scale(11), true));
+        setColour(caption, QPalette::WindowText, Teal);
+        auto* value = edit(f.field, 638, f.top - 1, 66, 15);
+        value->setFont(makeFont(SongTi, m_scale(12), true));
+        permitView << caption << value;
+    }
+    for (QWidget* w : permitView)
+        w->hide();
+
     pop1 = new QMenu(&m_window);
     pop1->setObjectName(QStringLiteral("Pop1"));
     const struct {

@@ -21,6 +21,7 @@ public:
     QList<TargetMarker*> markers;  // S1 to S13
     QList<QWidget*> residentView;  // shown for a resident card only
     QList<QLabel*> foreignerLabels;
+    QList<QWidget*> permitView;  // the residence permit's own fields, shown for a permit only
     QPushButton* startButton = nullptr;
     QPushButton* exitButton = nullptr;
     QMenu* pop1 = nullptr;

@@ -65,6 +65,7 @@ void TForm1::buildControls()
     const MainWindowControls controls(*this, m_scale);
     m_markers = controls.markers;
     m_residentView = controls.residentView;
+    m_permitView = controls.permitView;
     m_foreignerLabels = controls.foreignerLabels;
     m_pop1 = controls.pop1;
     connect(controls.startButton, &QPushButton::clicked, this,
@@ -277,6 +278,13 @@ void TForm1::showCard(const ShownCard& card)
             findChild<QWidget*>(QLatin1String(p.name))->move(m_scale(p.left), m_scale(p.top));
     }
     setResidentViewVisible(!card.foreigner());
+    for (QWidget* w : m_permitView)
+        w->setVisible(card.permit());
+    if (card.permit()) {
+        auto* title = findChild<QLabel*>(QStringLiteral("Label16"));
+        title->setText(QStringLiteral("港澳台居民居住证"));
+        TextFit::shrinkToFit(title, {title->text()});
+    }
     updateCard(card);
 }
 
@@ -300,6 +308,8 @@ void TForm1::updateCard(const ShownCard& card)
         {"esCardSN", &ShownCard::cardSN},
         {"esCardDN", &ShownCard::cardDN},
         {"Label25", &ShownCard::region},
+        {"esPassNum", &ShownCard::passNumber},
+        {"esIssueCount", &ShownCard::issueCount},
         {"lblFenglishName", &ShownCard::englishName},
         {"lblFchineseName", &ShownCard::chineseName},
         {"lblFSex", &ShownCard::foreignerSex},

@@ -111,6 +111,7 @@ private:
     bool m_startFailed = false;
     QList<TargetMarker*> m_markers;
     QList<QWidget*> m_residentView;
+    QList<QWidget*> m_permitView;
     QList<QLabel*> m_foreignerLabels;
     ShownCard m_card;  // always what the fields show
 };

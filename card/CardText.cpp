@@ -37,6 +37,23 @@ bool encodeField(QByteArray* block, int byteOffset, int chars, QStringView text)
     return text.size() <= chars;
 }
 
+Kind kindOf(const QByteArray& block)
+{
+    if (block.size() <= CardTypeOffset)
+        return Kind::Resident;
+    switch (block[CardTypeOffset]) {
+    case '\0':
+    case ' ':
+        return Kind::Resident;
+    case ForeignerCardType:
+        return Kind::Foreigner;
+    case PermitCardType:
+        return Kind::Permit;
+    default:
+        return Kind::Unsupported;
+    }
+}
+
 bool isForeignerCard(const QByteArray& block)
 {
     return block.size() > CardTypeOffset && block[CardTypeOffset] == ForeignerCardType;

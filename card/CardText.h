@@ -7,6 +7,7 @@ namespace CardText {
 constexpr int TextBlockSize = 256;
 constexpr int CardTypeOffset = 248;
 constexpr char ForeignerCardType = 0x49;  // "I"
+constexpr char PermitCardType = 0x4A;     // "J", the Hong Kong, Macao and Taiwan residence permit
 
 // Where a field lies in the text block: byte offset and length in UCS-2 code units.
 struct Field {
@@ -29,7 +30,13 @@ inline QByteArray decodeField(const QByteArray& block, Field f)
 // blanks as cards are; a longer text is cut. False when it was cut. block must hold the field.
 bool encodeField(QByteArray* block, int byteOffset, int chars, QStringView text);
 
-// Byte 248 alone decides; the byte after it is not looked at.
+// The kinds of card byte 248 names: blank (zero or a space) the resident card, "I" the foreigner's
+// card, "J" the residence permit; any other byte a card this program cannot read.
+enum class Kind { Resident, Foreigner, Permit, Unsupported };
+
+// Byte 248 alone decides; the byte after it is not looked at. A block too short to hold it is a
+// resident card's (the missing bytes count as zero).
+Kind kindOf(const QByteArray& block);
 bool isForeignerCard(const QByteArray& block);
 
 // Cut and join of a yyyymmdd text: characters 1-4, sep, 5-6, sep, 7-8. Malformed texts are cut

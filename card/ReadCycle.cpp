@@ -4,6 +4,7 @@
 #include "DiskSpace.h"
 #include "FileIo.h"
 #include "ForeignerCard.h"
+#include "PermitCard.h"
 #include "ProgramFolder.h"
 #include "ReaderDevice.h"
 #include "ResidentCard.h"
@@ -63,6 +64,12 @@ bool copyOver(const QString& from, const QString& to)
     return QFile::copy(from, to);
 }
 }  // namespace
+
+const QString& ReadCycle::UnsupportedKindMessage()
+{
+    static const QString text = QStringLiteral("不支持的证件类型");
+    return text;
+}
 
 ReadCycle::ReadCycle(ReaderCommand& reader, CardView& view) : m_reader(reader), m_view(view) {}
 
@@ -158,7 +165,15 @@ int ReadCycle::runCycle()
     // A text length other than 256 left the frame's text at zero: every field empty, the card faulty.
     const QByteArray block = textBlock();
     QByteArray cardNumber;
-    m_foreigner = CardText::isForeignerCard(block);
+    const CardText::Kind kind = CardText::kindOf(block);
+    m_foreigner = kind == CardText::Kind::Foreigner;
+    if (kind == CardText::Kind::Unsupported) {
+        // Its fields mean nothing known: nothing is shown, stored or filled, whatever they hold.
+        strInfo = StrInfo();
+        CardDataFaulty = true;
+        Dialogs::current().messageBox(UnsupportedKindMessage(), WarningCaption, Dialogs::Icon::Error);
+        return UnsupportedKind;
+    }
     if (m_foreigner) {
         const ForeignerInfo info = ForeignerCard::Decode(block);
         strInfo.birth = CardText::joinDate(info.birth, QByteArrayLiteral("-"));
@@ -168,12 +183,16 @@ int ReadCycle::runCycle()
             m_view.fillTargets(true);
         cardNumber = info.cardNumber;
     } else {
+        const bool permit = kind == CardText::Kind::Permit;
         ResidentCard::Texts texts;
-        CardDataFaulty = ResidentCard::Decode(block, &strInfo, &texts);
+        CardDataFaulty =
+            permit ? PermitCard::Decode(block, &strInfo, &texts) : ResidentCard::Decode(block, &strInfo, &texts);
         strInfo.cardIIN.clear();
         strInfo.cardSN.clear();
         strInfo.cardDN.clear();
-        m_view.showCard(ShownCard::ofResident(strInfo, texts, m_regionText ? m_regionText(strInfo.id) : QByteArray()));
+        const QByteArray region = m_regionText ? m_regionText(strInfo.id) : QByteArray();
+        m_view.showCard(permit ? ShownCard::ofPermit(strInfo, texts, region)
+                               : ShownCard::ofResident(strInfo, texts, region));
         if (CardDataFaulty)
             Dialogs::current().messageBox(QStringLiteral("卡数据有错，部分数据为空，请检查！"), WarningCaption,
                                           Dialogs::Icon::Error);

@@ -29,6 +29,8 @@ public:
         NoCard = -1,
         SelectFailed = -2,
         ReadFailed = -3,
+        // Read, but byte 248 names no card this program reads: told, nothing shown, stored or filled.
+        UnsupportedKind = -4,
         ReaderGone = -10,
     };
 
@@ -50,12 +52,16 @@ public:
     /// Removes working files that earlier runs left in the program folder (named by their start time).
     static void RemoveLeftoverWorkFiles();
 
+    /// What the operator is told about a card whose kind byte names no card this program reads.
+    static const QString& UnsupportedKindMessage();
+
     /// One cycle; returns a Result.
     int ReadCardOnce();
 
     /// The current resident card; a foreigner's card writes its birth date only.
     StrInfo strInfo;
-    /// The last resident card had an empty field.
+    /// The last resident card or permit had an empty field, or the last card was of no kind
+    /// this program reads: nothing of it is stored or filled.
     bool CardDataFaulty = false;
     /// The last card read was a foreigner's card.
     bool lastWasForeigner() const { return m_foreigner; }

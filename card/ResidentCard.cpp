@@ -60,6 +60,8 @@ bool Decode(const QByteArray& textBlock, StrInfo* info, Texts* texts)
     s.issuer = decodeField(block, Issuer);
     s.begin = CardText::joinDate(decodeField(block, Begin), "-");
     s.end = decodeField(block, End);
+    s.passNumber.clear();
+    s.issueCount.clear();
 
     // The dates are already joined here, so an empty birth or begin date ("--") passes.
     bool faulty = false;

@@ -35,7 +35,8 @@ QByteArray SexText(const QByteArray& code);
 QByteArray ShownBirthDate(const QByteArray& isoDate);
 
 /// Decodes a resident card's text block into the nine card fields of info (dates as yyyy-mm-dd, the
-/// end date possibly "长期"); the newest address and the card-serial fields are left alone.
+/// end date possibly "长期") and empties the permit's two fields; the newest address and the
+/// card-serial fields are left alone.
 /// Returns `CardDataFaulty`: an empty field, or a nation code that is no number from 1 to 100.
 /// texts, when given, receives the display texts.
 bool Decode(const QByteArray& textBlock, StrInfo* info, Texts* texts = nullptr);

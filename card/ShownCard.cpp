@@ -32,6 +32,29 @@ ShownCard ShownCard::ofResident(const StrInfo& info, const ResidentCard::Texts& 
     return c;
 }
 
+ShownCard ShownCard::ofPermit(const StrInfo& info, const ResidentCard::Texts& texts, const QByteArray& region)
+{
+    ShownCard c = ofResident(info, texts, region);
+    c.kind = Kind::Permit;
+    c.nation.clear();
+    c.passNumber = gbk(info.passNumber);
+    c.issueCount = gbk(info.issueCount);
+    return c;
+}
+
+QString ShownCard::kindCode() const
+{
+    switch (kind) {
+    case Kind::Foreigner:
+        return QStringLiteral("I");
+    case Kind::Permit:
+        return QStringLiteral("J");
+    case Kind::Resident:
+        break;
+    }
+    return {};
+}
+
 ShownCard ShownCard::ofForeigner(const ForeignerInfo& info, const ForeignerCard::Texts& texts)
 {
     ShownCard c;

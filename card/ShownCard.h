@@ -10,7 +10,7 @@
 /// line, and which of the two views shows it. Whatever is stored, filled or sent on is taken from
 /// here, so it is always exactly what the operator sees.
 struct ShownCard {
-    enum class Kind { Resident, Foreigner };
+    enum class Kind { Resident, Foreigner, Permit };
     Kind kind = Kind::Resident;
 
     // The resident view's fields; a foreigner's card writes its name, sex, number, validity dates
@@ -29,6 +29,9 @@ struct ShownCard {
     QString cardSN;
     QString cardDN;
     QString region;  // region and number check, under the number
+    // The residence permit's own two fields, shown in the resident view; empty for other cards.
+    QString passNumber;  // 通行证号码
+    QString issueCount;  // 签发次数
 
     // The foreigner's view.
     QString englishName;
@@ -44,9 +47,14 @@ struct ShownCard {
     QByteArray birthDate;
 
     bool foreigner() const { return kind == Kind::Foreigner; }
+    bool permit() const { return kind == Kind::Permit; }
+    /// The kind as the store and the card service name it: "" resident, "I" foreigner, "J" permit.
+    QString kindCode() const;
 
     /// A decoded resident card with its display texts and its region line.
     static ShownCard ofResident(const StrInfo& info, const ResidentCard::Texts& texts, const QByteArray& region);
+    /// A decoded residence permit: the resident view's fields, its two own, its region line.
+    static ShownCard ofPermit(const StrInfo& info, const ResidentCard::Texts& texts, const QByteArray& region);
     /// A decoded foreigner's card with its display texts.
     static ShownCard ofForeigner(const ForeignerInfo& info, const ForeignerCard::Texts& texts);
 

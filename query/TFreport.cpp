@@ -350,6 +350,23 @@ void TFreport::buildCardPanel()
         l->setFont(bold);
         m_foreignerTexts.append(l);
     }
+    // The residence permit: the resident layout, and along its top edge the permit's title, pass
+    // number and issue count.
+    QFont permitFont(QStringLiteral("微软雅黑"));
+    permitFont.setPixelSize(11);
+    permitFont.setBold(true);
+    const struct {
+        const char* name;
+        QRect where;
+    } permitTexts[] = {
+        {"sPermitTitle", {22, 8, 100, 16}}, {"sPassNum", {124, 8, 112, 16}}, {"sIssueCount", {238, 8, 72, 16}}};
+    for (const auto& t : permitTexts) {
+        QLabel* l = placedLabel(m_panel5, t.name, {}, t.where);
+        l->setFont(permitFont);
+        l->setStyleSheet(teal);
+        l->hide();
+        m_permitTexts.append(l);
+    }
     QLabel* cardNo = m_panel5->findChild<QLabel*>(QStringLiteral("lblFCardNo"));
     cardNo->setAutoFillBackground(true);
     cardNo->setPalette(silver);
@@ -556,6 +573,7 @@ void TFreport::IDSetAfterScroll()
     if (m_idSet->recordCount() == 0) {
         for (const char* name : {"sName", "sSex", "sFolk", "sBirthday", "sAddress", "sIDNumber"})
             m_panel5->findChild<QLabel*>(QString::fromLatin1(name))->clear();
+        showPermitTexts(false);
         m_image2->hide();
         return;
     }
@@ -564,6 +582,7 @@ void TFreport::IDSetAfterScroll()
         showForeigner();
     else
         showResident();
+    showPermitTexts(fieldText("CardType") == QStringLiteral("J"));
     RequestReportRefresh();
     m_lastScrollTime = Clock::current().now();
 }
@@ -621,6 +640,17 @@ void TFreport::showResident()
             gbkCall(number, [&](const QByteArray& n) { return CardNumber::RegionOfFirstRegistration(n, lookup); }) +
             gbkCall(number, [](const QByteArray& n) { return CardNumber::CardNumberCheckText(n); }));
     }
+}
+
+void TFreport::showPermitTexts(bool permit)
+{
+    for (QLabel* l : m_permitTexts)
+        l->setVisible(permit);
+    if (!permit)
+        return;
+    setLabelText("sPermitTitle", QStringLiteral("港澳台居民居住证"));
+    setLabelText("sPassNum", QStringLiteral("通行证号码 ") + fieldText("PassNum"));
+    setLabelText("sIssueCount", QStringLiteral("签发次数 ") + fieldText("IssueCount"));
 }
 
 void TFreport::showPhoto(QLabel* target, const QSize& box, bool keepAspect)

@@ -113,6 +113,7 @@ private:
     void openOrReport(CountQuery* query);
     void showPhoto(QLabel* target, const QSize& box, bool keepAspect);
     void showResident();
+    void showPermitTexts(bool permit);
     QString fieldText(const char* field) const;  // of the current holder row
     void setLabelText(const char* label, const QString& text);
     void showForeigner();
@@ -148,6 +149,7 @@ private:
     QList<QLabel*> m_statusPanels;
     QList<QWidget*> m_residentControls;
     QList<QLabel*> m_foreignerTexts;
+    QList<QLabel*> m_permitTexts;  // the residence permit's title, pass number and issue count
     QLabel* m_image1 = nullptr;
     QLabel* m_image2 = nullptr;
     QLabel* m_imgForeigner = nullptr;

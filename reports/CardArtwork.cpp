@@ -57,7 +57,7 @@ void caption(QPainter& p, int x, int y, const QString& text)
 
 namespace CardArtwork {
 
-QImage blankFront()
+QImage blankFront(bool permit)
 {
     QImage img = ground(QColor(236, 243, 248), QColor(214, 230, 240));
     QPainter p(&img);
@@ -67,7 +67,8 @@ QImage blankFront()
     p.setFont(captionFont(38));
     caption(p, 60, 75, QStringLiteral("姓名"));
     caption(p, 60, 140, QStringLiteral("性别"));
-    caption(p, 245, 140, QStringLiteral("民族"));
+    if (!permit)
+        caption(p, 245, 140, QStringLiteral("民族"));
     caption(p, 60, 205, QStringLiteral("出生"));
     caption(p, 255, 205, QStringLiteral("年"));
     caption(p, 335, 205, QStringLiteral("月"));
@@ -83,7 +84,7 @@ QImage blankFront()
     return img;
 }
 
-QImage blankBack()
+QImage blankBack(bool permit)
 {
     QImage img = ground(QColor(246, 240, 228), QColor(230, 220, 204));
     QPainter p(&img);
@@ -109,14 +110,19 @@ QImage blankBack()
     p.setPen(QColor(40, 40, 40));
     const QPoint t1 = CardGeometry::toPixel(Width, Height, 300, 80);
     p.drawText(t1.x(), t1.y() + QFontMetrics(title).ascent(), QStringLiteral("中华人民共和国"));
-    title.setPixelSize(40);
-    title.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    title.setPixelSize(permit ? 32 : 40);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, permit ? 2 : 6);
     p.setFont(title);
     const QPoint t2 = CardGeometry::toPixel(Width, Height, 260, 170);
-    p.drawText(t2.x(), t2.y() + QFontMetrics(title).ascent(), QStringLiteral("居民身份证"));
+    p.drawText(t2.x(), t2.y() + QFontMetrics(title).ascent(),
+               permit ? QStringLiteral("港澳台居民居住证") : QStringLiteral("居民身份证"));
 
     p.setFont(captionFont(38));
     p.setPen(CaptionBlue);
+    if (permit) {
+        caption(p, 200, 245, QStringLiteral("通行证号码"));
+        caption(p, 200, 315, QStringLiteral("签发次数"));
+    }
     caption(p, 200, 385, QStringLiteral("签发机关"));
     caption(p, 200, 455, QStringLiteral("有效期限"));
     return img;

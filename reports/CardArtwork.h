@@ -6,6 +6,8 @@
 namespace CardArtwork {
 inline constexpr int Width = 606;
 inline constexpr int Height = 387;
-QImage blankFront();
-QImage blankBack();
+// With permit, the faces of the residence permit of Hong Kong, Macao and Taiwan residents: no
+// nation on the front; on the back its own title and the pass number and issue count captions.
+QImage blankFront(bool permit = false);
+QImage blankBack(bool permit = false);
 }  // namespace CardArtwork

@@ -96,6 +96,13 @@ void drawBackTexts(QPainter& p, int w, int h, int d, const CardFaceTexts& t)
 {
     using namespace CardGeometry;
     p.setFont(cellFont(TextFontName, TextFontStandIns, fontPixels(38, d)));
+    if (IsPermitFace(t)) {
+        for (const auto& [y, text] :
+             {std::pair{245, t.value(FacePassNumber)}, std::pair{315, t.value(FaceIssueCount)}}) {
+            const QPoint at = toPixel(w, h, 370, y);
+            drawAt(p, at.x(), at.y(), text);
+        }
+    }
     QPoint px = toPixel(w, h, 370, 385);
     drawAt(p, px.x(), px.y(), t.value(FaceOrgan));
     px = toPixel(w, h, 370, 455);
@@ -103,6 +110,11 @@ void drawBackTexts(QPainter& p, int w, int h, int d, const CardFaceTexts& t)
 }
 
 }  // namespace
+
+bool IsPermitFace(const CardFaceTexts& texts)
+{
+    return texts.value(FaceCardType) == QStringLiteral("J");
+}
 
 QString PickCardFont(const QString& family)
 {

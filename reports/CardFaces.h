@@ -10,8 +10,9 @@ class QPainter;
 // millimetre of an 85.6 x 54.0 mm card and are turned into pixels in integer arithmetic, so a
 // card of any pixel size gets the same layout as the printed one.
 
-// Ten texts: name, sex, nation, birth year, month, day, address, card number, issuing
-// authority, validity ("2010.01.01-2030.01.01").
+// Thirteen texts: name, sex, nation, birth year, month, day, address, card number, issuing
+// authority, validity ("2010.01.01-2030.01.01"), and the card's kind ("J" a residence permit), pass
+// number and issue count, which only a permit's back shows.
 using CardFaceTexts = QStringList;
 enum CardFaceText {
     FaceName,
@@ -24,6 +25,9 @@ enum CardFaceText {
     FaceNumber,
     FaceOrgan,
     FaceValidity,
+    FaceCardType,
+    FacePassNumber,
+    FaceIssueCount,
     CardFaceTextCount
 };
 
@@ -61,6 +65,9 @@ QStringList SplitCardLines(const QString& text);
 // Draws one line with its cell's top-left at (x, y), stretched to span `width` Chinese-character
 // widths by spacing the narrow characters; width 0 draws it plainly.
 void DrawSpacedLine(QPainter& canvas, int x, int y, int width, const QString& text);
+
+// Whether the texts are a residence permit's, drawn on the permit's own faces.
+bool IsPermitFace(const CardFaceTexts& texts);
 
 // Renders the holder onto copies of the blank faces. `photo` may be null; it is only read.
 void DrawCardFaces(QImage& front, QImage& back, const QImage& photo, const CardFaceTexts& texts,

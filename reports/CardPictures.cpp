@@ -15,7 +15,15 @@ CardPictures::CardPictures()
 
 void CardPictures::draw(const QImage& photo, const CardFaceTexts& texts)
 {
-    DrawCardFaces(m_front, m_back, photo, texts, m_frontTemplate, m_backTemplate);
+    if (!IsPermitFace(texts)) {
+        DrawCardFaces(m_front, m_back, photo, texts, m_frontTemplate, m_backTemplate);
+        return;
+    }
+    if (m_permitFront.isNull()) {
+        m_permitFront = CardArtwork::blankFront(true);
+        m_permitBack = CardArtwork::blankBack(true);
+    }
+    DrawCardFaces(m_front, m_back, photo, texts, m_permitFront, m_permitBack);
 }
 
 QImage CardPictures::bothFaces() const

@@ -25,6 +25,8 @@ public:
 private:
     QImage m_frontTemplate;
     QImage m_backTemplate;
+    QImage m_permitFront;  // drawn on first use
+    QImage m_permitBack;
     QImage m_front;
     QImage m_back;
 };

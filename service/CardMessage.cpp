@@ -48,8 +48,14 @@ QJsonObject card(const CardSnapshot& c, const QDate& today, qint64 sequence)
         fields.insert(QStringLiteral("address"), c.address);
         fields.insert(QStringLiteral("newAddress"), c.newAddress);
     }
+    if (c.permit) {
+        fields.insert(QStringLiteral("passNumber"), c.passNumber);
+        fields.insert(QStringLiteral("issueCount"), c.issueCount);
+    }
     QJsonObject m = head("card", sequence);
-    m.insert(QStringLiteral("kind"), c.foreigner ? QStringLiteral("foreigner") : QStringLiteral("resident"));
+    m.insert(QStringLiteral("kind"), c.foreigner ? QStringLiteral("foreigner")
+                                     : c.permit  ? QStringLiteral("permit")
+                                                 : QStringLiteral("resident"));
     m.insert(QStringLiteral("fields"), fields);
     const QDate birth = dateOf(c.birthDate);
     m.insert(QStringLiteral("birthDate"), birth.isValid() ? QJsonValue(birth.toString(Qt::ISODate)) : QJsonValue());

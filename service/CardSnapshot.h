@@ -6,6 +6,7 @@
 /// (already converted from GBK); the photo is the JPEG working file's bytes.
 struct CardSnapshot {
     bool foreigner = false;
+    bool permit = false;  // the Hong Kong, Macao and Taiwan residents' residence permit
     // Both layouts
     QString name;  // resident name; foreigner's Chinese name
     QString sex;
@@ -20,6 +21,9 @@ struct CardSnapshot {
     QString address;
     QString newAddress;
     QString region;  // card-number check text and region, as shown under the number
+    // Residence permit (the resident card's fields besides)
+    QString passNumber;
+    QString issueCount;
     // Foreigner's card
     QString englishName;
     QString nationality;

@@ -6,6 +6,7 @@ CardSnapshot CardSnapshotOf(const ShownCard& card)
 {
     CardSnapshot c;
     c.foreigner = card.foreigner();
+    c.permit = card.permit();
     c.name = c.foreigner ? card.chineseName : card.name;
     c.sex = card.sex;
     c.birth = c.foreigner ? card.foreignerBirth : card.birth;
@@ -23,6 +24,10 @@ CardSnapshot CardSnapshotOf(const ShownCard& card)
         c.address = card.address;
         c.newAddress = card.newAddress;
         c.region = card.region;
+    }
+    if (c.permit) {
+        c.passNumber = card.passNumber;
+        c.issueCount = card.issueCount;
     }
     return c;
 }

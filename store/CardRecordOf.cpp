@@ -16,6 +16,11 @@ CardRecordInput CardRecordOf(const ShownCard& card)
     in.issueOrgan = gbk(card.issuer);
     in.availabilityBegin = gbk(card.begin);
     in.availabilityEnd = gbk(card.end);
+    in.cardType = gbk(card.kindCode());
+    if (card.permit()) {
+        in.passNum = gbk(card.passNumber);
+        in.issueCount = gbk(card.issueCount);
+    }
     if (card.foreigner()) {
         in.englishName = gbk(card.englishName);
         in.nation = gbk(card.nationality);

@@ -31,7 +31,7 @@ const char* const PresenceSql =
 const char* const DeleteHolderSql = "DELETE FROM citizen WHERE IDCardNum=:IDCardNum";
 const char* const InsertHolderSql =
     "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
-    "AvailabilityEnd,ControlNum,englishName,nation) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    "AvailabilityEnd,ControlNum,englishName,nation,CardType,PassNum,IssueCount) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 // The row just inserted, by its row number: the same row the photo data set would edit.
 const char* const StorePhotoSql = "UPDATE citizen SET Photo=:Photo WHERE rowid=:rowid";
 const char* const CountHoldersSql = "SELECT idcount FROM CitizenCount LIMIT 1";
@@ -50,6 +50,10 @@ const char* const CreateSeekOutSql =
     "CardTime.IDCardNum=citizen.IDCardNum) AS CheckTime, Photo,nation  FROM citizen ORDER BY citizen.IDCardNum";
 const char* const AddFp1Sql = "alter table CardTime add COLUMN fp1 INTEGER";
 const char* const AddFp2Sql = "alter table CardTime add COLUMN fp2 INTEGER";
+// The card's kind ("" resident, "I" foreigner, "J" residence permit) and the permit's two fields;
+// files written before them get them empty (NULL) for every older row.
+const char* const CardKindColumns[] = {"CardType", "PassNum", "IssueCount"};
+const char* const AddHolderColumnSql = "ALTER TABLE citizen ADD COLUMN %1 TEXT";
 
 // COUNT over a growing table costs a scan at every store and at every showing of the query window;
 // the file keeps each figure in a one-row table that triggers move with every insert, delete and
@@ -422,6 +426,12 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
     }
 
     ensureNameKeys(db);
+
+    const QSqlRecord holderColumns = db.record(QStringLiteral("citizen"));
+    for (const char* column : CardKindColumns) {
+        if (!holderColumns.contains(QLatin1String(column)))
+            q.exec(QString::fromLatin1(AddHolderColumnSql).arg(QLatin1String(column)));
+    }
 }
 
 bool CardStore::EmptyRecords(QSqlDatabase db)
@@ -545,6 +555,9 @@ bool CardStore::storeHolder(const CardRecordInput& in, StoreOutcome& out)
         insert.bindValue(i++, QStringLiteral("%1-%2").arg(in.samPart1).arg(in.samPart2));
         insert.bindValue(i++, dbText(in.englishName));
         insert.bindValue(i++, dbText(in.nation));
+        insert.bindValue(i++, dbText(in.cardType));
+        insert.bindValue(i++, dbText(in.passNum));
+        insert.bindValue(i++, dbText(in.issueCount));
         if (!insert.exec()) {
             out.fault = faultOf(insert.lastError());
             return false;

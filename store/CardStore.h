@@ -32,6 +32,9 @@ struct CardRecordInput {
     QByteArray availabilityEnd;
     QByteArray englishName;  // foreigner's card only
     QByteArray nation;       // foreigner's card only: "加拿大/CAN"
+    QByteArray cardType;     // "" resident card, "I" foreigner's card, "J" residence permit
+    QByteArray passNum;      // residence permit only
+    QByteArray issueCount;   // residence permit only
     quint32 samPart1 = 0;
     quint32 samPart2 = 0;
     int fp1 = -1;

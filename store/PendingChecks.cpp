@@ -42,6 +42,9 @@ QJsonObject toJson(const CardRecordInput& in)
             {"availabilityEnd", bytes(in.availabilityEnd)},
             {"englishName", bytes(in.englishName)},
             {"nation", bytes(in.nation)},
+            {"cardType", bytes(in.cardType)},
+            {"passNum", bytes(in.passNum)},
+            {"issueCount", bytes(in.issueCount)},
             {"samPart1", double(in.samPart1)},
             {"samPart2", double(in.samPart2)},
             {"fp1", in.fp1},
@@ -68,6 +71,9 @@ bool fromJson(const QJsonObject& o, CardRecordInput* in)
     in->availabilityEnd = bytes(o.value("availabilityEnd"));
     in->englishName = bytes(o.value("englishName"));
     in->nation = bytes(o.value("nation"));
+    in->cardType = bytes(o.value("cardType"));
+    in->passNum = bytes(o.value("passNum"));
+    in->issueCount = bytes(o.value("issueCount"));
     in->samPart1 = quint32(o.value("samPart1").toDouble());
     in->samPart2 = quint32(o.value("samPart2").toDouble());
     in->fp1 = o.value("fp1").toInt(-1);

@@ -12,7 +12,7 @@ namespace {
 
 const char* const HoldersSql =
     "SELECT IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
-    "AvailabilityEnd,ControlNum,englishName,nation FROM citizen";
+    "AvailabilityEnd,ControlNum,englishName,nation,CardType,PassNum,IssueCount FROM citizen";
 const char* const ChecksOfSql = "select * from cardtime where cardtime.IDCardNum=:IDCardNum ORDER BY cardtime DESC";
 // The card number is bound: pasted into the statement, a NUL in it would cut the statement short.
 const char* const PhotoOfSql = "select IDCardNum,Photo from citizen where IDCardNum=:IDCardNum";
@@ -50,7 +50,7 @@ const CountStatements CheckCountSql = {"SELECT COUNT(CardTime.IDCardNum) AS tNum
 // The card number is bound, never pasted into the statement.
 const char* const LatestCheckSql =
     "select citizen.IDCardNum as IDCardNum,CardTime,Name,sex,Folk,BirthDay,Address,NewAddress,IssueOrgan,"
-    "AvailabilityBegin,AvailabilityEnd,ControlNum,Photo from citizen,cardtime "
+    "AvailabilityBegin,AvailabilityEnd,ControlNum,Photo,CardType,PassNum,IssueCount from citizen,cardtime "
     "where cardtime.IDCardNum=citizen.IDCardNum and citizen.IDCardNum=:num ORDER BY cardtime DESC";
 
 // The holders compared and passed are distinct counts that partial indexes of the store serve:
@@ -258,6 +258,9 @@ bool RecordSource::latestCheck(const QString& cardNum, StoredCheck* check, QStri
     r.availabilityEnd = q.value(10).toString();
     r.controlNum = q.value(11).toString();
     r.photo = q.value(12).toByteArray();
+    r.cardType = q.value(13).toString();
+    r.passNum = q.value(14).toString();
+    r.issueCount = q.value(15).toString();
     *check = r;
     return true;
 }

@@ -27,6 +27,9 @@ struct StoredCheck {
     QString availabilityEnd;
     QString controlNum;
     QByteArray photo;
+    QString cardType;  // "" resident card, "I" foreigner's card, "J" residence permit
+    QString passNum;
+    QString issueCount;
 };
 
 /// The figures of the statistics, over the whole database.

@@ -124,6 +124,11 @@ def idcard(mods):
     return out
 
 
+# The regions a residence permit's number starts with: Hong Kong and Macao have their standard codes,
+# Taiwan's permits use 830000 (not 710000); rows added where no package names them.
+PERMIT_REGIONS = {"810000": "香港特别行政区", "820000": "澳门特别行政区", "830000": "台湾省"}
+
+
 def scramble(code, name):
     key = int(code) & 0xFF & 0x7F
     return "".join("%02X" % (b ^ key) for b in name.encode("gbk"))
@@ -150,6 +155,8 @@ def main():
             name = name.strip()
             if re.fullmatch(r"\d{6}", code) and name and code not in table:
                 table[code] = (name, source)
+    for code, name in PERMIT_REGIONS.items():
+        table.setdefault(code, (name, "residence-permit"))
     with open(os.path.join(HERE, "allid.tsv"), "w", encoding="utf-8", newline="\n") as f:
         f.write("BM\tname\tsource\n")
         for code in sorted(table):

@@ -1,6 +1,8 @@
 -- Tables of the shipped qlid.mdb. The program never creates them; it completes the file with
 -- the views, the holder counter and older files' fingerprint columns (CardStore::EnsureSchema).
 -- Card numbers compare without letter case, as the holder lookup and the refresh expect.
+-- CardType is "" for a resident card, "I" for a foreigner's card, "J" for a residence permit of
+-- Hong Kong, Macao and Taiwan residents, whose pass number and issue count PassNum and IssueCount hold.
 -- CardTime holds local time as "yyyy-mm-dd hh:nn:ss" text, so text order is time order.
 CREATE TABLE citizen (
     IDCardNum TEXT COLLATE NOCASE,
@@ -16,7 +18,10 @@ CREATE TABLE citizen (
     ControlNum TEXT,
     englishName TEXT,
     nation TEXT,
-    Photo BLOB
+    Photo BLOB,
+    CardType TEXT,
+    PassNum TEXT,
+    IssueCount TEXT
 );
 CREATE INDEX citizen_IDCardNum ON citizen (IDCardNum);
 CREATE TABLE CardTime (

@@ -48,6 +48,8 @@ private slots:
     void followUpStoresAndPrints();
     void disconnectionAlarmAndReconnect();
     void foreignerCardView();
+    void permitView();
+    void unsupportedKindToldNotStored();
 
 private:
     QString status() const { return m_form->statusText(); }
@@ -574,6 +576,54 @@ void TForm1Test::foreignerCardView()
     QCOMPARE(text("Label16"), QStringLiteral("第二代居民身份证"));
     QCOMPARE(text("esName"), QStringLiteral("张伟"));
     QCOMPARE(text("lblFNational"), QString());
+}
+
+void TForm1Test::permitView()
+{
+    start();
+    m_reader->setCard(CardBlocks::permitBlock(), CardBlocks::photo());
+    m_reader->queue(ScriptedReader::StartFindIdCard, 159);
+    readCard();
+    QCOMPARE(status(), QStringLiteral("读卡成功！请放下一张！"));
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QCOMPARE(text("Label16"), QStringLiteral("港澳台居民居住证"));
+    QCOMPARE(text("esName"), QStringLiteral("陈家明"));
+    QCOMPARE(text("esFolk"), QString());
+    QCOMPARE(text("esID"), QStringLiteral("810000199003070023"));
+    QCOMPARE(text("esPassNum"), QStringLiteral("H12345678"));
+    QCOMPARE(text("esIssueCount"), QStringLiteral("01"));
+    for (const char* name : {"Label27", "Label28", "esPassNum", "esIssueCount", "Image2", "esName"})
+        QVERIFY2(!m_form->findChild<QWidget*>(QLatin1String(name))->isHidden(), name);
+    QVERIFY(m_form->findChild<QWidget*>(QStringLiteral("Image6"))->isHidden());
+    QVERIFY(button("SpeedButton3")->isEnabled());
+    QCOMPARE(int(m_rooms.stored.size()), 1);
+    QCOMPARE(Gbk::toUnicode(m_rooms.stored.first().idCardNum), QStringLiteral("810000199003070023"));
+
+    // A resident card after it: the resident title, the permit's fields hidden and empty.
+    m_reader->setCard(CardBlocks::residentBlock(), CardBlocks::photo());
+    m_reader->queue(ScriptedReader::StartFindIdCard, 159);
+    readCard();
+    QCOMPARE(text("Label16"), QStringLiteral("第二代居民身份证"));
+    QCOMPARE(text("esPassNum"), QString());
+    for (const char* name : {"Label27", "Label28", "esPassNum", "esIssueCount"})
+        QVERIFY2(m_form->findChild<QWidget*>(QLatin1String(name))->isHidden(), name);
+}
+
+void TForm1Test::unsupportedKindToldNotStored()
+{
+    start();
+    CardBlocks::Permit odd;
+    odd.kind = QStringLiteral("K");
+    m_reader->setCard(CardBlocks::permitBlock(odd), CardBlocks::photo());
+    m_reader->queue(ScriptedReader::StartFindIdCard, 159);
+    tick();
+    QCOMPARE(status(), QStringLiteral("不支持的证件类型"));
+    QVERIFY(!m_form->session().followUpPending());
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("不支持的证件类型")});
+    tick();
+    QCOMPARE(int(m_rooms.stored.size()), 0);
+    QCOMPARE(text("esName"), QString());
+    QCOMPARE(text("esID"), QString());
 }
 
 QTEST_MAIN(TForm1Test)

@@ -125,6 +125,39 @@ private slots:
         grabInto(QStringLiteral("main-window-foreigner.png"));
     }
 
+    // The residence permit: its title, the pass number and issue count under the photo, the
+    // longest realistic texts besides.
+    void permitCard()
+    {
+        StrInfo info;
+        info.name = gbk(u"欧阳家明欧阳家明欧阳家明欧阳");
+        info.address = gbk(u"广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园二号楼");
+        info.id = "830000197801010047";  // the check digit is wrong
+        info.issuer = gbk(u"新疆维吾尔自治区伊犁哈萨克自治州公安局");
+        info.begin = "2024-01-01";
+        info.end = "2029-01-01";
+        info.passNumber = "H12345678";
+        info.issueCount = "99";
+        ResidentCard::Texts texts;
+        texts.sex = gbk(u"男");
+        texts.birth = gbk(u"1978年01月01日");
+        const QByteArray region = gbk(u"台湾省----身份证检验码错误");
+        m_form->showCard(ShownCard::ofPermit(info, texts, region));
+        QCOMPARE(m_form->findChild<QLabel*>(QStringLiteral("Label16"))->text(), QStringLiteral("港澳台居民居住证"));
+        QCOMPARE(m_form->findChild<QLineEdit*>(QStringLiteral("esPassNum"))->text(), QStringLiteral("H12345678"));
+        QVERIFY(m_form->findChild<QLineEdit*>(QStringLiteral("esIssueCount"))->isVisible());
+        // The two fields keep between the photo and the card number.
+        const QRect photo = m_form->findChild<QLabel*>(QStringLiteral("Image1"))->geometry();
+        const QRect number = m_form->findChild<QLineEdit*>(QStringLiteral("esID"))->geometry();
+        for (const char* name : {"Label27", "esPassNum", "Label28", "esIssueCount"}) {
+            const QRect r = m_form->findChild<QWidget*>(QLatin1String(name))->geometry();
+            QVERIFY2(r.top() >= photo.bottom() - 1 && r.bottom() <= number.top() + 1, name);
+        }
+        const QStringList cut = cutTexts(*m_form);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        grabInto(QStringLiteral("main-window-permit.png"));
+    }
+
     void setupDialog()
     {
         auto* setup = m_form->findChild<TFSetup*>();

@@ -5,7 +5,10 @@
 #include "Clock.h"
 #include "ForeignerCard.h"
 #include "Gbk.h"
+#include "PermitCard.h"
 #include "ResidentCard.h"
+
+#include "CardBlocks.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +116,9 @@ CardNumber::RegionLookup regionTable()
 
 } // namespace
 
+Q_DECLARE_METATYPE(CardBlocks::Permit)
+Q_DECLARE_METATYPE(CardText::Kind)
+
 class CardTest : public QObject {
     Q_OBJECT
 
@@ -135,6 +141,10 @@ private slots:
     void residentCard();
     void residentCardKeepsNewAddress();
     void shortTextBlock();
+
+    void permitCard_data();
+    void permitCard();
+    void residentAfterPermitLosesPermitFields();
 
     void foreignerCard_data();
     void foreignerCard();
@@ -251,28 +261,43 @@ void CardTest::fieldTrimming()
 
 void CardTest::cardKind_data()
 {
+    using K = CardText::Kind;
     QTest::addColumn<QByteArray>("block");
-    QTest::addColumn<bool>("foreigner");
+    QTest::addColumn<K>("kind");
     QByteArray b(256, ' ');
-    QTest::newRow("blank") << b << false;
+    QTest::newRow("blank") << b << K::Resident;
+    QTest::newRow("zeros") << QByteArray(256, '\0') << K::Resident;
     b[248] = 0x49;
     b[249] = 0;
-    QTest::newRow("I at 248") << b << true;
+    QTest::newRow("I at 248") << b << K::Foreigner;
     b[249] = 0x30;
-    QTest::newRow("I at 248, byte 249 not zero") << b << true;
+    QTest::newRow("I at 248, byte 249 not zero") << b << K::Foreigner;
+    b[248] = 0x4A;
+    QTest::newRow("J at 248, byte 249 not zero") << b << K::Permit;
+    b[249] = 0;
+    QTest::newRow("J at 248") << b << K::Permit;
     b[248] = 0x69;
-    QTest::newRow("lower-case i") << b << false;
+    QTest::newRow("lower-case i") << b << K::Unsupported;
+    b[248] = 0x6A;
+    QTest::newRow("lower-case j") << b << K::Unsupported;
+    b[248] = 0x4B;
+    QTest::newRow("K") << b << K::Unsupported;
+    b[248] = char(0xFF);
+    QTest::newRow("byte FF") << b << K::Unsupported;
     QByteArray shifted(256, '\0');
     shifted[249] = 0x49;
-    QTest::newRow("I at 249") << shifted << false;
-    QTest::newRow("short block") << QByteArray(100, 0x49) << false;
+    QTest::newRow("I at 249") << shifted << K::Resident;
+    shifted[249] = 0x4A;
+    QTest::newRow("J at 249") << shifted << K::Resident;
+    QTest::newRow("short block") << QByteArray(100, 0x49) << K::Resident;
 }
 
 void CardTest::cardKind()
 {
     QFETCH(QByteArray, block);
-    QFETCH(bool, foreigner);
-    QCOMPARE(CardText::isForeignerCard(block), foreigner);
+    QFETCH(CardText::Kind, kind);
+    QCOMPARE(CardText::kindOf(block), kind);
+    QCOMPARE(CardText::isForeignerCard(block), kind == CardText::Kind::Foreigner);
 }
 
 void CardTest::residentCard_data()
@@ -371,6 +396,99 @@ void CardTest::shortTextBlock()
     QCOMPARE(Gbk::toUnicode(info.name), QStringLiteral("张伟"));
     QCOMPARE(Gbk::toUnicode(info.address), QStringLiteral("北京市东"));
     QVERIFY(ForeignerCard::Decode(QByteArray(10, 'A')).cardType.isEmpty());
+}
+
+void CardTest::permitCard_data()
+{
+    QTest::addColumn<CardBlocks::Permit>("permit");
+    QTest::addColumn<bool>("faulty");
+    QTest::addColumn<QString>("passNumber");
+    QTest::addColumn<QString>("issueCount");
+
+    const CardBlocks::Permit hongKong;
+    QTest::newRow("Hong Kong") << hongKong << false << "H12345678"
+                               << "01";
+    CardBlocks::Permit macao;
+    macao.number = "820000198506120034";
+    macao.passNumber = "M87654321";
+    macao.sex = "2";
+    QTest::newRow("Macao") << macao << false << "M87654321"
+                           << "01";
+    CardBlocks::Permit taiwan;
+    taiwan.number = "830000197801010046";
+    taiwan.passNumber = "01234567";  // Taiwan passes carry eight digits
+    taiwan.issueCount = "00";
+    QTest::newRow("Taiwan, issue count 00") << taiwan << false << "01234567"
+                                            << "00";
+    CardBlocks::Permit noPass;
+    noPass.passNumber.clear();
+    noPass.issueCount.clear();
+    QTest::newRow("empty pass number and count are no fault") << noPass << false << QString() << QString();
+    CardBlocks::Permit noName;
+    noName.name = "  ";
+    QTest::newRow("empty name") << noName << true << "H12345678"
+                                << "01";
+    CardBlocks::Permit noNumber;
+    noNumber.number.clear();
+    QTest::newRow("empty number") << noNumber << true << "H12345678"
+                                  << "01";
+    // The resident card lets an empty birth or begin date pass; the permit does not.
+    CardBlocks::Permit noBirth;
+    noBirth.birth.clear();
+    QTest::newRow("empty birth date") << noBirth << true << "H12345678"
+                                      << "01";
+    CardBlocks::Permit noBegin;
+    noBegin.begin.clear();
+    QTest::newRow("empty begin date") << noBegin << true << "H12345678"
+                                      << "01";
+    CardBlocks::Permit noEnd;
+    noEnd.end.clear();
+    QTest::newRow("empty end date") << noEnd << true << "H12345678"
+                                    << "01";
+    CardBlocks::Permit longTerm;
+    longTerm.end = QStringLiteral("长期");
+    QTest::newRow("long-term end") << longTerm << false << "H12345678"
+                                   << "01";
+}
+
+void CardTest::permitCard()
+{
+    QFETCH(CardBlocks::Permit, permit);
+    QFETCH(bool, faulty);
+    QFETCH(QString, passNumber);
+    QFETCH(QString, issueCount);
+    StrInfo info;
+    info.nation = "01";  // the previous card's
+    ResidentCard::Texts texts;
+    texts.nation = "x";
+    QCOMPARE(PermitCard::Decode(CardBlocks::permitBlock(permit), &info, &texts), faulty);
+    QCOMPARE(Gbk::toUnicode(info.passNumber), passNumber);
+    QCOMPARE(Gbk::toUnicode(info.issueCount), issueCount);
+    QVERIFY(info.nation.isEmpty());
+    QVERIFY(texts.nation.isEmpty());
+    QCOMPARE(Gbk::toUnicode(info.name), permit.name.trimmed());
+    QCOMPARE(Gbk::toUnicode(info.id), permit.number);
+    QCOMPARE(Gbk::toUnicode(texts.sex), permit.sex == "1" ? QStringLiteral("男") : QStringLiteral("女"));
+    if (!permit.birth.isEmpty()) {
+        QCOMPARE(Gbk::toUnicode(texts.birth), QStringLiteral("%1年%2月%3日")
+                                                  .arg(permit.birth.left(4), permit.birth.mid(4, 2),
+                                                       permit.birth.mid(6, 2)));
+    }
+    const QString end = permit.end == QStringLiteral("长期") || permit.end.isEmpty()
+                            ? (permit.end.isEmpty() ? QStringLiteral("--") : permit.end)
+                            : permit.end.left(4) + "-" + permit.end.mid(4, 2) + "-" + permit.end.mid(6, 2);
+    QCOMPARE(Gbk::toUnicode(info.end), end);
+}
+
+void CardTest::residentAfterPermitLosesPermitFields()
+{
+    StrInfo info;
+    QVERIFY(!PermitCard::Decode(CardBlocks::permitBlock(), &info));
+    QCOMPARE(info.passNumber, QByteArray("H12345678"));
+    QVERIFY(!ResidentCard::Decode(Resident().block(), &info));
+    QVERIFY(info.passNumber.isEmpty());
+    QVERIFY(info.issueCount.isEmpty());
+    QCOMPARE(info.nation, QByteArray("01"));
 }
 
 void CardTest::foreignerCard_data()

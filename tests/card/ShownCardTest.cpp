@@ -32,6 +32,14 @@ ShownCard residentCard()
     return card;
 }
 
+ShownCard permitCard()
+{
+    StrInfo info;
+    ResidentCard::Texts texts;
+    PermitCard::Decode(CardBlocks::permitBlock(), &info, &texts);
+    return ShownCard::ofPermit(info, texts, Gbk::fromUnicode(QStringLiteral("香港特别行政区")));
+}
+
 ShownCard foreignerCard()
 {
     const ForeignerInfo info = ForeignerCard::Decode(CardBlocks::foreignerBlock());
@@ -68,7 +76,17 @@ void ShownCardTest::decodedCardShown_data()
     QTest::newRow("resident birth date") << text(r.birthDate) << QStringLiteral("1990-03-07");
     QTest::newRow("resident region") << r.region << QStringLiteral("北京市东城区");
     QTest::newRow("resident has no foreigner's view") << r.chineseName + r.nationality + r.foreignerNumber << QString();
+    const ShownCard p = permitCard();
+    QTest::newRow("permit kind") << QString::number(int(p.kind)) << QString::number(int(ShownCard::Kind::Permit));
+    QTest::newRow("permit kind code") << p.kindCode() << QStringLiteral("J");
+    QTest::newRow("permit has no nation") << p.nation << QString();
+    QTest::newRow("permit pass number and count") << p.passNumber + u'|' + p.issueCount
+                                                  << QStringLiteral("H12345678|01");
+    QTest::newRow("permit region") << p.region << QStringLiteral("香港特别行政区");
+    QTest::newRow("permit birth") << p.birth + u'|' + text(p.birthDate) << QStringLiteral("1990年03月07日|1990-03-07");
+    QTest::newRow("resident has no permit fields") << r.passNumber + r.issueCount + r.kindCode() << QString();
     const ShownCard f = foreignerCard();
+    QTest::newRow("foreigner kind code") << f.kindCode() << QStringLiteral("I");
     QTest::newRow("foreigner kind") << QString::number(int(f.kind)) << QString::number(int(ShownCard::Kind::Foreigner));
     QTest::newRow("foreigner name in both views") << f.name + u'|' + f.chineseName << QStringLiteral("史密斯|史密斯");
     QTest::newRow("foreigner sex in both views") << f.sex + u'|' + f.foreignerSex << QStringLiteral("女/F|女/F");
@@ -131,6 +149,34 @@ void ShownCardTest::consumersTakeTheShownTexts_data()
     for (const auto& row : resident)
         QTest::newRow(row.row) << row.taken << row.shown;
 
+    const ShownCard p = permitCard();
+    const CardRecordInput pr = CardRecordOf(p);
+    const FillSources pf = FillSourcesOf(p);
+    const CardSnapshot ps = CardSnapshotOf(p);
+    const struct {
+        const char* row;
+        QString taken, shown;
+    } permit[] = {
+        {"permit stored number", text(pr.idCardNum), p.number},
+        {"permit stored kind", text(pr.cardType), QStringLiteral("J")},
+        {"permit stored pass number and count", text(pr.passNum) + u'|' + text(pr.issueCount),
+         p.passNumber + u'|' + p.issueCount},
+        {"permit stored without nation", text(pr.folk), QString()},
+        {"permit stored address", text(pr.address), p.address},
+        {"permit stores no foreigner's fields", text(pr.englishName + pr.nation), QString()},
+        {"permit filled as resident card", QString::number(int(FillKindOf(p))), QString::number(int(CardKind::Resident))},
+        {"permit filled nation empty", text(pf.esFolk), QString()},
+        {"permit filled number", text(pf.esID), p.number},
+        {"permit filled birth date", text(pf.strInfoBirth), text(p.birthDate)},
+        {"permit sent kind", ps.permit && !ps.foreigner ? QStringLiteral("permit") : QString(), QStringLiteral("permit")},
+        {"permit sent pass number and count", ps.passNumber + u'|' + ps.issueCount, p.passNumber + u'|' + p.issueCount},
+        {"permit sent region", ps.region, p.region},
+    };
+    for (const auto& row : permit)
+        QTest::newRow(row.row) << row.taken << row.shown;
+    QTest::newRow("resident stored kind") << text(rr.cardType) << QString();
+    QTest::newRow("resident stores no permit fields") << text(rr.passNum + rr.issueCount) << QString();
+
     const ShownCard f = foreignerCard();
     const CardRecordInput fr = CardRecordOf(f);
     const FillSources ff = FillSourcesOf(f);
@@ -147,6 +193,7 @@ void ShownCardTest::consumersTakeTheShownTexts_data()
         {"foreigner stored validity", text(fr.availabilityBegin) + u'|' + text(fr.availabilityEnd),
          f.begin + u'|' + f.end},
         {"foreigner stored issuer", text(fr.issueOrgan), f.foreignerIssuer},
+        {"foreigner stored kind", text(fr.cardType), QStringLiteral("I")},
         {"foreigner filled English name", text(ff.lblFenglishName), f.englishName},
         {"foreigner filled sex", text(ff.lblFSex), f.foreignerSex},
         {"foreigner filled birth", text(ff.lblFBirth), f.foreignerBirth},

@@ -170,6 +170,36 @@ void CardToolTest::roundTrip_data()
                   {"issuer-code", "1100"},
                   {"card-type", "I"},
                   {"faulty", "no"}};
+    const QStringList permit{"--permit",   "--name",       "陈家明",   "--sex",         "1",
+                             "--birth",    "19900307",     "--address", "广东省深圳市", "--id",
+                             "810000199003070023",          "--issuer",  "深圳市公安局", "--begin",
+                             "20190101",   "--end",        "20240101",  "--pass-number", "H12345678",
+                             "--issue-count", "01"};
+    QTest::newRow("permit, every field") << permit
+                                         << Fields{{"kind", "J"},
+                                                   {"title", "港澳台居民居住证"},
+                                                   {"name", "陈家明"},
+                                                   {"sex", "男"},
+                                                   {"nation", ""},
+                                                   {"nation-code", ""},
+                                                   {"birth-date", "1990-03-07"},
+                                                   {"id", "810000199003070023"},
+                                                   {"end", "2024-01-01"},
+                                                   {"pass_number", "H12345678"},
+                                                   {"issue_count", "01"},
+                                                   {"faulty", "no"},
+                                                   {"check", ""}};
+    QTest::newRow("permit without pass number, count 00")
+        << QStringList{"--permit", "--name", "林", "--sex", "2", "--birth", "19780101", "--address", "台北",
+                       "--id", "830000197801010046", "--issuer", "厦门", "--begin", "20190101", "--end", "20240101",
+                       "--issue-count", "00"}
+        << Fields{{"kind", "J"}, {"pass_number", ""}, {"issue_count", "00"}, {"faulty", "no"}};
+    QTest::newRow("permit without birth date is faulty")
+        << QStringList{"--permit", "--name", "林", "--id", "820000198506120034"}
+        << Fields{{"kind", "J"}, {"faulty", "yes"}};
+    QTest::newRow("unknown kind byte") << (QStringList(resident) << "--byte"
+                                                                 << "248=0x4B")
+                                       << Fields{{"kind", "unsupported 0x4b"}, {"message", "不支持的证件类型"}};
     // the name comes from the nationality library beside the tool
     QTest::newRow("foreigner from CAN") << QStringList{"--foreign", "--nationality", "CAN", "--sex", "9"}
                                         << Fields{{"nationality-text", "加拿大/CAN"}, {"sex", "9"}};
@@ -267,6 +297,10 @@ void CardToolTest::badUsage_data()
     QTest::newRow("no output") << QStringList{"make", "--name", "x"} << 2;
     QTest::newRow("resident field on a foreigner's card")
         << QStringList{"make", "--foreign", "--nation", "01", "-o", "x.id2"} << 2;
+    QTest::newRow("nation on a permit") << QStringList{"make", "--permit", "--nation", "01", "-o", "x.id2"} << 2;
+    QTest::newRow("pass number on a resident card")
+        << QStringList{"make", "--pass-number", "H12345678", "-o", "x.id2"} << 2;
+    QTest::newRow("both layouts") << QStringList{"make", "--permit", "--foreign", "-o", "x.id2"} << 2;
     QTest::newRow("bad fingerprint") << QStringList{"make", "--fp1", "11", "-o", "x.id2"} << 2;
     QTest::newRow("byte past the block") << QStringList{"make", "--byte", "256=1", "-o", "x.id2"} << 2;
     QTest::newRow("missing picture") << QStringList{"make", "--photo", "/nonexistent.png", "-o", "x.id2"} << 1;

@@ -8,6 +8,7 @@
 #include "Gbk.h"
 #include "ProgramFolder.h"
 #include "ProgramUnderTest.h"
+#include "PermitCard.h"
 #include "ResidentCard.h"
 #include "SettingsFile.h"
 
@@ -57,7 +58,10 @@ Holder holderOf(const QString& id2)
         return {Gbk::toUnicode(info.englishName).trimmed(), QString::fromLatin1(info.cardNumber).trimmed()};
     }
     StrInfo info;
-    ResidentCard::Decode(c.text, &info);
+    if (CardText::kindOf(c.text) == CardText::Kind::Permit)
+        PermitCard::Decode(c.text, &info);
+    else
+        ResidentCard::Decode(c.text, &info);
     return {Gbk::toUnicode(info.name).trimmed(), QString::fromLatin1(info.id)};
 }
 }  // namespace
@@ -86,6 +90,7 @@ private:
     void shoot(const QString& name) const;
     bool layCard(const QString& demo, Holder* holder);
     int rows(const QString& table, const QString& number) const;
+    QString storedKind(const QString& number) const;
 
     ProgramUnderTest m_harness;
     QString m_shots;
@@ -166,6 +171,25 @@ bool ProgramFillTest::layCard(const QString& demo, Holder* holder)
     QFile::remove(target);
     QTest::qWait(300); // the reader sees the card taken away before the next one lies there
     return !holder->name.isEmpty() && !holder->number.isEmpty() && QFile::copy(source, target);
+}
+
+// The stored holder's CardType and pass number, "kind|pass".
+QString ProgramFillTest::storedKind(const QString& number) const
+{
+    QString kind = QStringLiteral("<none>");
+    {
+        QSqlDatabase db = m_harness.openDatabase(QStringLiteral("fill-e2e-kind"));
+        if (db.isOpen()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT CardType, PassNum FROM citizen WHERE IDCardNum = ?"));
+            q.addBindValue(number);
+            if (q.exec() && q.next())
+                kind = q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill-e2e-kind"));
+    return kind;
 }
 
 int ProgramFillTest::rows(const QString& table, const QString& number) const
@@ -318,7 +342,8 @@ QString ProgramFillTest::dropMarker(int slot, QPoint to, const QString& shot)
 void ProgramFillTest::residentForeignerAndNewAddressFilledAndStored()
 {
     for (const QString& demo : {QStringLiteral("resident-zhang-wei.id2"), QStringLiteral("foreigner-smith.id2"),
-                               QStringLiteral("resident-li-xiaohong.id2")}) {
+                               QStringLiteral("resident-li-xiaohong.id2"),
+                               QStringLiteral("permit-hong-kong-chan-ka-ming.id2")}) {
         m_target.write("clear\n");
         QTRY_COMPARE_WITH_TIMEOUT(targetBoxes().value(0), QStringLiteral("1="), 5000);
         Holder holder;
@@ -334,6 +359,10 @@ void ProgramFillTest::residentForeignerAndNewAddressFilledAndStored()
         QVERIFY2(!status().startsWith(QStringLiteral("填充失败")), qPrintable(status()));
         // The box nobody aimed at stays empty.
         QCOMPARE(boxes.value(1), QStringLiteral("2="));
+        if (demo.startsWith(QLatin1String("permit"))) {
+            QCOMPARE(storedKind(holder.number), QStringLiteral("J|H12345678"));
+            shoot(QStringLiteral("filled-permit.png"));
+        }
     }
     shoot(QStringLiteral("filled.png"));
 }

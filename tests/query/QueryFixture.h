@@ -24,6 +24,9 @@ struct Holder {
     QString begin = QStringLiteral("2010-01-01");
     QString end = QStringLiteral("2030-01-01");
     QByteArray photo;  // null: NULL
+    QString cardType;  // "J": a residence permit
+    QString passNum;
+    QString issueCount;
 };
 
 inline Holder makeHolder(const QString& number, const QString& name)
@@ -79,12 +82,13 @@ public:
         QSqlQuery q(db());
         q.prepare(QStringLiteral(
             "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, "
-            "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation, Photo) "
-            "VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, ?, '1-2', ?, ?, ?)"));
+            "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation, Photo, CardType, PassNum, "
+            "IssueCount) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, ?, '1-2', ?, ?, ?, ?, ?, ?)"));
         for (const QVariant& v : {QVariant(h.number), QVariant(h.name), QVariant(h.sex), QVariant(h.folk),
                                   QVariant(h.birth), QVariant(h.address), QVariant(QStringLiteral("北京市公安局")),
                                   QVariant(h.begin), QVariant(h.end), QVariant(h.englishName), QVariant(h.nation),
-                                  h.photo.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(h.photo)})
+                                  h.photo.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(h.photo),
+                                  QVariant(h.cardType), QVariant(h.passNum), QVariant(h.issueCount)})
             q.addBindValue(v);
         if (!q.exec())
             qFatal("holder insert: %s", qPrintable(q.lastError().text()));

@@ -30,6 +30,7 @@ private slots:
     void fileWithoutNameKeysSortsByName();
     void showAllRemovesMark();
     void residentAndForeignerLayouts();
+    void permitLayout();
     void everyTextShowsWholeAtDefaultSize();
     void photoKinds_data();
     void photoKinds();

@@ -302,6 +302,43 @@ void QueryWindowTest::residentAndForeignerLayouts()
 // With the fonts of this machine, at the window's default size: every toolbar button shows (none
 // behind the toolbar's extension arrow), every grid cell and title shows whole, and so does every
 // text of the card picture below the grids, for the longest realistic holders.
+void QueryWindowTest::permitLayout()
+{
+    Holder permit = makeHolder(QStringLiteral("810000199003070023"), QStringLiteral("陈家明"));
+    permit.folk.clear();
+    permit.cardType = QStringLiteral("J");
+    permit.passNum = QStringLiteral("H12345678");
+    permit.issueCount = QStringLiteral("01");
+    Holder resident = makeHolder(QStringLiteral("110101198001010021"), QStringLiteral("赵六"));
+    g_db->addHolder(permit);
+    g_db->addHolder(resident);
+    openWindow();
+
+    // The resident layout with the permit's title, pass number and issue count along the top.
+    moveTo(permit.number);
+    QVERIFY(label("sName")->isVisible());
+    QVERIFY(!label("imgForeigner")->isVisible());
+    QCOMPARE(label("sName")->text(), QStringLiteral("陈家明"));
+    QCOMPARE(label("sFolk")->text(), QString());
+    QCOMPARE(label("sPermitTitle")->text(), QStringLiteral("港澳台居民居住证"));
+    QCOMPARE(label("sPassNum")->text(), QStringLiteral("通行证号码 H12345678"));
+    QCOMPARE(label("sIssueCount")->text(), QStringLiteral("签发次数 01"));
+    for (const char* name : {"sPermitTitle", "sPassNum", "sIssueCount"}) {
+        QVERIFY2(label(name)->isVisible(), name);
+        QVERIFY2(TextFit::fits(label(name), label(name)->text()), name);
+    }
+    // The data set carries the new columns, so the XML record set does too.
+    QVERIFY(g_window->IDSet()->fieldNames().contains(QStringLiteral("PassNum")));
+    QCOMPARE(g_window->IDSet()->value(QStringLiteral("CardType")).toString(), QStringLiteral("J"));
+    const QString shots = qEnvironmentVariable("IDVERA_SHOT_DIR");
+    if (!shots.isEmpty())
+        g_window->grab().save(shots + QStringLiteral("/query-window-permit.png"));
+
+    moveTo(resident.number);
+    for (const char* name : {"sPermitTitle", "sPassNum", "sIssueCount"})
+        QVERIFY2(!label(name)->isVisible(), name);
+}
+
 void QueryWindowTest::everyTextShowsWholeAtDefaultSize()
 {
     Holder resident = makeHolder(QStringLiteral("440883200008080808"), QStringLiteral("买买提江·阿不都热合曼·艾合买提"));
@@ -521,6 +558,16 @@ void QueryWindowTest::criteria_data()
     apostrophe.name = QStringLiteral("O'Neil");
     QTest::newRow("apostrophe in the typed name") << apostrophe << QStringList{QStringLiteral("O'Neil")};
 
+    QueryCriteria permitNumber;
+    permitNumber.byID = true;
+    permitNumber.id = QStringLiteral("820000198506120034");
+    QTest::newRow("residence permit by its number") << permitNumber << QStringList{QStringLiteral("梁美玲")};
+
+    QueryCriteria permitName;
+    permitName.byName = true;
+    permitName.name = QStringLiteral("梁*");
+    QTest::newRow("residence permit by name") << permitName << QStringList{QStringLiteral("梁美玲")};
+
     QueryCriteria beyond;
     beyond.byName = true;
     beyond.name = QStringLiteral("张远");
@@ -543,11 +590,16 @@ void QueryWindowTest::criteria()
     liZhang.address = QStringLiteral("北京市西城区");
     Holder foreigner = holder("CAN110075063001", u"张伟", u"男/M");
     foreigner.englishName = QStringLiteral("ZHANG WEI");
+    Holder permit = holder("820000198506120034", u"梁美玲", u"女");
+    permit.folk.clear();
+    permit.cardType = QStringLiteral("J");
+    permit.passNum = QStringLiteral("M87654321");
+    permit.issueCount = QStringLiteral("02");
     for (const Holder& h : {holder("110101198001010001", u"张三", u"男"), zhangSi, liZhang,
                             holder("110101198001010004", u"张", u"男"), foreigner,
-                            holder("110101198001010006", u"O'Neil", u"男")})
+                            holder("110101198001010006", u"O'Neil", u"男"), permit})
         g_db->addHolder(h);
-    for (int i = 7; i <= 30; ++i)
+    for (int i = 8; i <= 30; ++i)
         g_db->addHolder(holder(qPrintable(QStringLiteral("1101011980010100%1").arg(i)), u"甲", u"女"));
     g_db->addHolder(holder("110101198001010031", u"张远", u"男"));
     openWindow();

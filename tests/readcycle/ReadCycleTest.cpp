@@ -64,6 +64,9 @@ private slots:
     void decoderResultsReported();
     void textLengthOtherThan256GivesEmptyFaultyCard();
     void foreignerCardGoesToItsOwnView();
+    void permitShownInResidentViewWithItsFields();
+    void unsupportedKindNeitherShownNorKept_data();
+    void unsupportedKindNeitherShownNorKept();
     void dataFolderThatCannotBeMadeEndsCycleSilently();
     void unusableCardNumberWritesNoRawFile();
     void wltFileThatCannotBeWrittenIsReported();
@@ -245,6 +248,65 @@ void ReadCycleTest::foreignerCardGoesToItsOwnView()
     QVERIFY(m_cycle->lastWasForeigner());
     QVERIFY(QFile::exists(dataFile(QStringLiteral("CAN110090030101.id2"))));
     QCOMPARE(m_view->photoForeigner, QList<bool>{true});
+}
+
+void ReadCycleTest::permitShownInResidentViewWithItsFields()
+{
+    ReadCycleOptions o = m_cycle->options();
+    o.AutoFill = true;
+    m_cycle->setOptions(o);
+    m_cycle->setRegionText([](const QByteArray& number) { return "region of " + number; });
+    m_reader->setCard(CardBlocks::permitBlock(), CardBlocks::photo());
+    QCOMPARE(cycle(), 1);
+    QVERIFY(!m_cycle->CardDataFaulty);
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QCOMPARE(m_view->resident.size(), 1);
+    const ShownCard& shown = m_view->resident.first();
+    QVERIFY(shown.permit());
+    QCOMPARE(shown.kindCode(), QStringLiteral("J"));
+    QCOMPARE(shown.name, QStringLiteral("陈家明"));
+    QCOMPARE(shown.number, QStringLiteral("810000199003070023"));
+    QVERIFY(shown.nation.isEmpty());
+    QCOMPARE(shown.passNumber, QStringLiteral("H12345678"));
+    QCOMPARE(shown.issueCount, QStringLiteral("01"));
+    QCOMPARE(shown.region, QStringLiteral("region of 810000199003070023"));
+    QCOMPARE(shown.birthDate, QByteArray("1990-03-07"));
+    QCOMPARE(m_view->fills, QList<bool>{false});
+    QVERIFY(QFile::exists(dataFile(QStringLiteral("810000199003070023.id2"))));
+    QCOMPARE(m_view->photoForeigner, QList<bool>{false});
+}
+
+void ReadCycleTest::unsupportedKindNeitherShownNorKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("K") << "K";
+    QTest::newRow("lower-case j") << "j";
+    QTest::newRow("digit") << "1";
+}
+
+void ReadCycleTest::unsupportedKindNeitherShownNorKept()
+{
+    QFETCH(QString, kind);
+    ReadCycleOptions o = m_cycle->options();
+    o.AutoFill = true;
+    m_cycle->setOptions(o);
+    QCOMPARE(cycle(), 1);  // a sound resident card first: nothing of it may stay
+    m_view->resident.clear();
+    m_view->fills.clear();
+    CardBlocks::Permit odd;  // every field sound, only the kind unknown
+    odd.kind = kind;
+    odd.number = QStringLiteral("810000199208150019");
+    m_reader->setCard(CardBlocks::permitBlock(odd), CardBlocks::photo());
+    QCOMPARE(cycle(), int(ReadCycle::UnsupportedKind));
+    QVERIFY(m_cycle->CardDataFaulty);
+    QVERIFY(m_cycle->strInfo.id.isEmpty());
+    QVERIFY(m_view->resident.isEmpty());
+    QVERIFY(m_view->foreigner.isEmpty());
+    QVERIFY(m_view->fills.isEmpty());
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("不支持的证件类型")});
+    QCOMPARE(m_dialogs->shown.first().icon, Dialogs::Icon::Error);
+    QVERIFY(!QFile::exists(dataFile(QStringLiteral("810000199208150019.id2"))));
+    QCOMPARE(m_view->photosShown, 1);  // the first card's only
 }
 
 void ReadCycleTest::dataFolderThatCannotBeMadeEndsCycleSilently()

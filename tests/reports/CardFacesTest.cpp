@@ -230,3 +230,39 @@ void CardFacesTest::birthNumbersClearTheirCaptions()
     }
 }
 
+
+void CardFacesTest::permitFaces()
+{
+    CardFaceTexts resident = sampleTexts();
+    CardFaceTexts permit = sampleTexts();
+    permit[FaceNation].clear();
+    permit[FaceNumber] = QStringLiteral("810000199003070023");
+    permit << QStringLiteral("J") << QStringLiteral("H12345678") << QStringLiteral("01");
+    QVERIFY(IsPermitFace(permit));
+    QVERIFY(!IsPermitFace(resident));
+
+    CardPictures pictures;
+    pictures.draw(QImage(), resident);
+    const QImage residentBack = pictures.bgImage_Back();
+    pictures.draw(QImage(), permit);
+    const QImage permitBack = pictures.bgImage_Back();
+    const QImage permitFront = pictures.bgImage_Front();
+
+    // The pass number and issue count rows, right of their captions: written on the permit only.
+    const int valueX = 370 * 606 / 856;
+    for (int y : {245, 315}) {
+        const int top = y * 387 / 540;
+        QVERIFY2(!inkColumns(permitBack, top, top + 20, valueX).isEmpty(), qPrintable(QString::number(y)));
+        QVERIFY2(inkColumns(residentBack, top, top + 20, valueX).isEmpty(), qPrintable(QString::number(y)));
+    }
+    // Its own title on the back, and no nation caption on the front.
+    const QRect title(CardGeometry::toPixel(606, 387, 260, 170), QSize(300, 40));
+    QVERIFY(CardArtwork::blankBack(true).copy(title) != CardArtwork::blankBack().copy(title));
+    const QRect nation(CardGeometry::toPixel(606, 387, 245, 140), QSize(40, 26));
+    QVERIFY(CardArtwork::blankFront(true).copy(nation) != CardArtwork::blankFront().copy(nation));
+    QCOMPARE(permitFront.copy(nation), CardArtwork::blankFront(true).copy(nation).convertToFormat(QImage::Format_RGB32));
+
+    // A resident card after a permit is back on the resident faces.
+    pictures.draw(QImage(), resident);
+    QCOMPARE(pictures.bgImage_Back(), residentBack);
+}

@@ -270,6 +270,12 @@ void ReportFillTest::holderFill()
     const CardFaceTexts texts = ReportFill::cardFaceTexts(record);
     QCOMPARE(texts.mid(FaceYear, 3), (QStringList{"1990", "1", "2"}));
     QCOMPARE(texts[FaceValidity], QStringLiteral("2010.01.01-2030.01.01"));
+    QCOMPARE(texts.mid(FaceCardType), (QStringList{QString(), QString(), QString()}));
+    record.cardType = QStringLiteral("J");
+    record.passNum = QStringLiteral("H12345678");
+    record.issueCount = QStringLiteral("00");
+    QCOMPARE(ReportFill::cardFaceTexts(record).mid(FaceCardType),
+             (QStringList{QStringLiteral("J"), QStringLiteral("H12345678"), QStringLiteral("00")}));
 
     // A holder without a check: the template as loaded, never the previous holder's texts.
     f.cardNum = QStringLiteral("220102198001011234");

@@ -13,6 +13,7 @@ private slots:
     void exportsBothFaces();
     void fallbackFont();
     void birthNumbersClearTheirCaptions();
+    void permitFaces();
 };
 
 class ReportEngineTest : public QObject {

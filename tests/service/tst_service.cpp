@@ -113,6 +113,7 @@ private slots:
     void listensOnLoopbackOnly();
     void webSocketClientReceivesCardThenCheck();
     void foreignerCardMessageValidates();
+    void permitMessageCarriesItsFields();
     void refused_data();
     void refused();
     void lastCardFollowsTheDisplay();
@@ -271,6 +272,38 @@ void ServiceTest::foreignerCardMessageValidates()
     QJsonObject broken = card;
     broken.insert(QStringLiteral("birthDate"), QStringLiteral("1985年06月01日"));
     QVERIFY(!validatesAgainstSchema({QJsonDocument(broken).toJson()}, &why));
+}
+
+void ServiceTest::permitMessageCarriesItsFields()
+{
+    CardSnapshot c;
+    c.permit = true;
+    c.name = QStringLiteral("陈家明");
+    c.sex = QStringLiteral("男");
+    c.birth = QStringLiteral("1990年03月07日");
+    c.birthDate = QStringLiteral("1990-03-07");
+    c.cardNumber = QStringLiteral("810000199003070023");
+    c.address = QStringLiteral("广东省深圳市南山区科技园路1号");
+    c.region = QStringLiteral("香港特别行政区");
+    c.validFrom = QStringLiteral("2024-01-01");
+    c.validTo = QStringLiteral("2029-01-01");
+    c.passNumber = QStringLiteral("H12345678");
+    c.issueCount = QStringLiteral("00");
+    const QJsonObject card = CardMessage::card(c, m_clock.today(), 8);
+    QCOMPARE(card[QStringLiteral("kind")].toString(), QStringLiteral("permit"));
+    const QJsonObject fields = card[QStringLiteral("fields")].toObject();
+    QCOMPARE(fields[QStringLiteral("passNumber")].toString(), QStringLiteral("H12345678"));
+    QCOMPARE(fields[QStringLiteral("issueCount")].toString(), QStringLiteral("00"));
+    QCOMPARE(fields[QStringLiteral("nation")].toString(), QString());
+    QCOMPARE(card[QStringLiteral("regionAndCheck")].toString(), QStringLiteral("香港特别行政区"));
+    QString why;
+    QVERIFY2(validatesAgainstSchema({QJsonDocument(card).toJson()}, &why), qPrintable(why));
+
+    // A resident card's message carries neither field.
+    c.permit = false;
+    const QJsonObject resident = CardMessage::card(c, m_clock.today(), 9);
+    QCOMPARE(resident[QStringLiteral("kind")].toString(), QStringLiteral("resident"));
+    QVERIFY(!resident[QStringLiteral("fields")].toObject().contains(QStringLiteral("passNumber")));
 }
 
 void ServiceTest::refused_data()

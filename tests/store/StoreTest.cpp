@@ -251,6 +251,10 @@ private slots:
         QTest::newRow("county-level city skips the city") << QByteArray("130181198001010011")
                                                           << QStringLiteral("河北省辛集市");
         QTest::newRow("unknown code") << QByteArray("990101198001010011") << QString();
+        // The residence permits' regions.
+        QTest::newRow("Hong Kong permit") << QByteArray("810000199003070023") << QStringLiteral("香港特别行政区");
+        QTest::newRow("Macao permit") << QByteArray("820000198506120034") << QStringLiteral("澳门特别行政区");
+        QTest::newRow("Taiwan permit") << QByteArray("830000197801010046") << QStringLiteral("台湾省");
     }
 
     void regionOfFirstRegistration()
@@ -411,6 +415,48 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT fp1c || ' ' || fp2c || ' ' || fp1p || ' ' || fp2p FROM CardTimeCount"))
                      .toString(),
                  QStringLiteral("2 2 0 1"));
+    }
+
+    void cardKindColumns_data()
+    {
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("shipped file") << false;
+        QTest::newRow("file from before the columns") << true;
+    }
+
+    // The card's kind and the permit's fields: on the shipped file, and added to an older file whose
+    // rows keep them empty.
+    void cardKindColumns()
+    {
+        QFETCH(bool, olderFile);
+        if (olderFile) {
+            alterFile({QStringLiteral("ALTER TABLE citizen DROP COLUMN CardType"),
+                       QStringLiteral("ALTER TABLE citizen DROP COLUMN PassNum"),
+                       QStringLiteral("ALTER TABLE citizen DROP COLUMN IssueCount"),
+                       QStringLiteral("INSERT INTO citizen (IDCardNum, Name) VALUES ('11010519491231002X', 'old')")});
+        }
+        openStore();
+        m_store->EnsureSchema();  // as the program does after opening
+        QCOMPARE(column(QStringLiteral("SELECT name FROM pragma_table_info('citizen') WHERE name IN "
+                                       "('CardType', 'PassNum', 'IssueCount') ORDER BY cid")),
+                 QStringList({QStringLiteral("CardType"), QStringLiteral("PassNum"), QStringLiteral("IssueCount")}));
+        if (olderFile) {
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM citizen WHERE CardType IS NULL AND PassNum IS NULL "
+                                           "AND IssueCount IS NULL")).toInt(), 1);
+        }
+
+        CardRecordInput permit = residentCard("810000199003070023", QStringLiteral("陈家明"));
+        permit.folk.clear();
+        permit.cardType = "J";
+        permit.passNum = "H12345678";
+        permit.issueCount = "00";
+        QVERIFY(m_store->StoreCardRecord(permit).holderStored);
+        CardRecordInput resident = residentCard("110101199003070024", QStringLiteral("张伟"));
+        QVERIFY(m_store->StoreCardRecord(resident).holderStored);
+        QCOMPARE(column(QStringLiteral("SELECT IDCardNum || '|' || CardType || '|' || PassNum || '|' || IssueCount || "
+                                       "'|' || Folk FROM citizen WHERE Name <> 'old' ORDER BY IDCardNum")),
+                 QStringList({QStringLiteral("110101199003070024|||") + QStringLiteral("|汉族"),
+                              QStringLiteral("810000199003070023|J|H12345678|00|")}));
     }
 
     void storedHoldersSortByNameInPinyinOrder()

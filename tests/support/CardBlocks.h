@@ -2,6 +2,7 @@
 // Text blocks of made-up cards for tests; header-only, the test links idvera_card.
 #include "CardText.h"
 #include "ForeignerCard.h"
+#include "PermitCard.h"
 #include "ResidentCard.h"
 
 #include <QByteArray>
@@ -53,6 +54,39 @@ inline QByteArray foreignerBlock(const QString& number = QStringLiteral("CAN1100
     put(ForeignerCard::CardVersion, QStringLiteral("01"));
     put(ForeignerCard::IssuerCode, QStringLiteral("1500"));
     put(ForeignerCard::CardType, QStringLiteral("I"));
+    return b;
+}
+
+// A Hong Kong resident's residence permit.
+struct Permit {
+    QString name = QStringLiteral("陈家明");
+    QString sex = QStringLiteral("1");
+    QString birth = QStringLiteral("19900307");
+    QString address = QStringLiteral("广东省深圳市南山区科技园路1号");
+    QString number = QStringLiteral("810000199003070023");
+    QString issuer = QStringLiteral("深圳市公安局南山分局");
+    QString begin = QStringLiteral("20240101");
+    QString end = QStringLiteral("20290101");
+    QString passNumber = QStringLiteral("H12345678");
+    QString issueCount = QStringLiteral("01");
+    QString kind = QStringLiteral("J");
+};
+
+inline QByteArray permitBlock(const Permit& p = {})
+{
+    QByteArray b(CardText::TextBlockSize, '\0');
+    const auto put = [&b](PermitCard::Field f, const QString& t) { CardText::encodeField(&b, f.offset, f.chars, t); };
+    put(PermitCard::Name, p.name);
+    put(PermitCard::Sex, p.sex);
+    put(PermitCard::Birth, p.birth);
+    put(PermitCard::Address, p.address);
+    put(PermitCard::Number, p.number);
+    put(PermitCard::Issuer, p.issuer);
+    put(PermitCard::Begin, p.begin);
+    put(PermitCard::End, p.end);
+    put(PermitCard::PassNumber, p.passNumber);
+    put(PermitCard::IssueCount, p.issueCount);
+    put(PermitCard::CardType, p.kind);
     return b;
 }
 

@@ -6,6 +6,7 @@
 #include "CardText.h"
 #include "ForeignerCard.h"
 #include "Gbk.h"
+#include "PermitCard.h"
 #include "ProgramFolder.h"
 #include "ResidentCard.h"
 #include "SyntheticFace.h"
@@ -30,6 +31,8 @@ Resident card fields: --name --sex --nation --birth --address --id --issuer --be
   (dates yyyymmdd, the end date also 长期; sex 1 or 2; nation two digits).
 Foreigner's card (--foreign): --english-name --sex --id --nationality --chinese-name --begin --end
   --birth --card-version --issuer-code --card-type (default I).
+Residence permit of Hong Kong, Macao and Taiwan residents (--permit): the resident card's fields
+  without --nation, and --pass-number (9 characters) --issue-count (2 digits); kind J at byte 248.
 Values are written as given, unchecked, so that faulty cards can be made; a value longer than its
 field is cut (with a warning). Fields not given are blank. --text-block FILE starts from a raw
 256-byte text block instead of a blank one (given fields are written over it); --byte OFFSET=VALUE
@@ -59,6 +62,19 @@ constexpr FieldSpec ResidentFields[] = {
     {"name", ResidentCard::Name},     {"sex", ResidentCard::Sex},         {"nation", ResidentCard::Nation},
     {"birth", ResidentCard::Birth},   {"address", ResidentCard::Address}, {"id", ResidentCard::Number},
     {"issuer", ResidentCard::Issuer}, {"begin", ResidentCard::Begin},     {"end", ResidentCard::End},
+};
+
+constexpr FieldSpec PermitFields[] = {
+    {"name", PermitCard::Name},
+    {"sex", PermitCard::Sex},
+    {"birth", PermitCard::Birth},
+    {"address", PermitCard::Address},
+    {"id", PermitCard::Number},
+    {"issuer", PermitCard::Issuer},
+    {"begin", PermitCard::Begin},
+    {"end", PermitCard::End},
+    {"pass-number", PermitCard::PassNumber},
+    {"issue-count", PermitCard::IssueCount},
 };
 
 constexpr FieldSpec ForeignerFields[] = {
@@ -135,9 +151,13 @@ int make(const QStringList& args, QTextStream& out, QTextStream& err)
     for (const FieldSpec& f : ForeignerFields)
         if (!fieldNames.contains(f.option))
             fieldNames << f.option;
+    for (const FieldSpec& f : PermitFields)
+        if (!fieldNames.contains(f.option))
+            fieldNames << f.option;
     for (const QString& n : fieldNames)
         p.addOption({n, n, QStringLiteral("text")});
     p.addOption({QStringLiteral("foreign"), QStringLiteral("foreigner's card layout")});
+    p.addOption({QStringLiteral("permit"), QStringLiteral("residence permit layout")});
     p.addOption({QStringLiteral("photo"), QStringLiteral("photo"), QStringLiteral("image")});
     p.addOption({QStringLiteral("fp1"), QStringLiteral("record 1"), QStringLiteral("code:quality")});
     p.addOption({QStringLiteral("fp2"), QStringLiteral("record 2"), QStringLiteral("code:quality")});
@@ -159,12 +179,22 @@ int make(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 
     const bool foreign = p.isSet("foreign");
-    const FieldSpec* begin = foreign ? std::begin(ForeignerFields) : std::begin(ResidentFields);
-    const FieldSpec* end = foreign ? std::end(ForeignerFields) : std::end(ResidentFields);
+    const bool permit = p.isSet("permit");
+    if (foreign && permit) {
+        err << "--foreign and --permit exclude each other\n";
+        return 2;
+    }
+    const FieldSpec* begin = foreign  ? std::begin(ForeignerFields)
+                             : permit ? std::begin(PermitFields)
+                                      : std::begin(ResidentFields);
+    const FieldSpec* end = foreign  ? std::end(ForeignerFields)
+                           : permit ? std::end(PermitFields)
+                                    : std::end(ResidentFields);
+    const char* layout = foreign ? "foreigner's card" : permit ? "residence permit" : "resident card";
     for (const QString& n : fieldNames) {
         const bool inLayout = std::any_of(begin, end, [&](const FieldSpec& f) { return n == f.option; });
         if (p.isSet(n) && !inLayout) {
-            err << "--" << n << " is not a field of the " << (foreign ? "foreigner's" : "resident") << " card\n";
+            err << "--" << n << " is not a field of the " << layout << "\n";
             return 2;
         }
     }
@@ -187,6 +217,8 @@ int make(const QStringList& args, QTextStream& out, QTextStream& err)
         if (foreign)
             CardText::encodeField(&card.text, ForeignerCard::CardType.offset, 1, u"I");
     }
+    if (permit)
+        CardText::encodeField(&card.text, PermitCard::CardType.offset, 1, u"J");
     for (const FieldSpec* f = begin; f != end; ++f) {
         if (!p.isSet(f->option))
             continue;
@@ -256,6 +288,12 @@ ForeignerCard::ChineseNameLookup nationalityLookup()
     return fn;
 }
 
+// The program's own words for a card of no known kind (the tool does not link the read cycle).
+QString unsupportedKindMessage()
+{
+    return QStringLiteral("不支持的证件类型");
+}
+
 QString text(const QByteArray& gbk)
 {
     return Gbk::toUnicode(gbk);
@@ -316,7 +354,13 @@ int show(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
 
-    if (CardText::isForeignerCard(card.text)) {
+    const CardText::Kind kind = CardText::kindOf(card.text);
+    if (kind == CardText::Kind::Unsupported) {
+        line(out, "kind",
+             QStringLiteral("unsupported 0x%1")
+                 .arg(quint8(card.text[CardText::CardTypeOffset]), 2, 16, QLatin1Char('0')));
+        line(out, "message", unsupportedKindMessage());
+    } else if (kind == CardText::Kind::Foreigner) {
         const ForeignerInfo f = ForeignerCard::Decode(card.text);
         const ForeignerCard::Texts t = ForeignerCard::DisplayTexts(f, nationalityLookup());
         line(out, "kind", QStringLiteral("foreigner"));
@@ -337,10 +381,13 @@ int show(const QStringList& args, QTextStream& out, QTextStream& err)
         line(out, "card-type", text(f.cardType));
         line(out, "faulty", QStringLiteral("no"));
     } else {
+        const bool permit = kind == CardText::Kind::Permit;
         StrInfo s;
         ResidentCard::Texts t;
-        const bool faulty = ResidentCard::Decode(card.text, &s, &t);
-        line(out, "kind", QStringLiteral("resident"));
+        const bool faulty = permit ? PermitCard::Decode(card.text, &s, &t) : ResidentCard::Decode(card.text, &s, &t);
+        line(out, "kind", permit ? QStringLiteral("J") : QStringLiteral("resident"));
+        if (permit)
+            line(out, "title", text(PermitCard::Title()));
         line(out, "name", text(s.name));
         line(out, "sex", text(t.sex));
         line(out, "sex-code", text(s.sex));
@@ -353,6 +400,10 @@ int show(const QStringList& args, QTextStream& out, QTextStream& err)
         line(out, "issuer", text(s.issuer));
         line(out, "begin", text(s.begin));
         line(out, "end", text(s.end));
+        if (permit) {
+            line(out, "pass_number", text(s.passNumber));
+            line(out, "issue_count", text(s.issueCount));
+        }
         line(out, "faulty", faulty ? QStringLiteral("yes") : QStringLiteral("no"));
         if (!s.id.isEmpty()) {
             line(out, "check", text(CardNumber::CardNumberCheckText(s.id)));
