@@ -7,6 +7,8 @@
 #include "CardRecordOf.h"
 #include "CardService.h"
 #include "CardSnapshotOf.h"
+#include "CentralForwarder.h"
+#include "CentralWiring.h"
 #include "Clock.h"
 #include "DirectSettings.h"
 #include "FillSourcesOf.h"
@@ -167,6 +169,7 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
         if (!rooms.store.open(error))
             return false;
         rooms.store.EnsureSchema();
+        WireCentral(form, rooms);
         wirePendingChecks(form, rooms);
         return true;
     });
