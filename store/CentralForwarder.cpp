@@ -4,6 +4,7 @@
 #include "SqlDialect.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutexLocker>
 #include <QSqlError>
@@ -118,37 +119,46 @@ void CentralForwarder::run()
             emit failed(QStringLiteral("中心库上传无法读取本机数据库：%1").arg(local.lastError().text()));
     }
     int retryMs = m_config.firstRetryMs;
+    // While the server is out of reach a new check only updates the backlog: the next attempt
+    // waits for its time, which grows with every failure.
+    QElapsedTimer sinceFailure;
+    int waitMs = 0;
+    auto failedNow = [&](const QString& error) {
+        tell(backlogText(std::max(countOutbox(), 0)));
+        if (error != m_lastReason) {
+            m_lastReason = error;
+            emit failed(error);
+        }
+        sinceFailure.start();
+        waitMs = retryMs;
+        retryMs = std::min(retryMs * 2, m_config.maxRetryMs);
+    };
     for (;;) {
         {
             QMutexLocker lock(&m_mutex);
             if (m_stop)
                 break;
         }
-        const int pending = countOutbox();
         QString error;
-        if (!connected() && !connectServer(&error)) {
-            tell(backlogText(std::max(pending, 0)));
-            if (error != m_lastReason) {
-                m_lastReason = error;
-                emit failed(error);
+        if (!connected()) {
+            if (sinceFailure.isValid() && sinceFailure.elapsed() < waitMs) {
+                tell(backlogText(std::max(countOutbox(), 0)));
+                waitFor(int(waitMs - sinceFailure.elapsed()));
+                continue;
             }
-            waitFor(retryMs);
-            retryMs = std::min(retryMs * 2, m_config.maxRetryMs);
-            continue;
+            if (!connectServer(&error)) {
+                failedNow(error);
+                continue;
+            }
         }
         const int sent = sendBatch(&error);
         if (sent < 0) {
             disconnectServer();
-            tell(backlogText(std::max(countOutbox(), 0)));
-            if (error != m_lastReason) {
-                m_lastReason = error;
-                emit failed(error);
-            }
-            waitFor(retryMs);
-            retryMs = std::min(retryMs * 2, m_config.maxRetryMs);
+            failedNow(error);
             continue;
         }
         retryMs = m_config.firstRetryMs;
+        sinceFailure.invalidate();
         m_lastReason.clear();
         tell(connectedText());
         if (sent == 0)
