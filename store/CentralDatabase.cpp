@@ -125,16 +125,18 @@ bool ensureSchema(QSqlDatabase& db, QString* error)
         return fail(QStringLiteral("中心库的结构版本为 %1，本程序只认识版本 %2：请使用与中心库相配的程序版本")
                         .arg(stored.toInt())
                         .arg(SchemaVersion));
+    // A database of this version is complete: no statement that would lock its tables against
+    // another counter's sending.
+    if (!stored.isNull())
+        return db.commit() || fail(QStringLiteral("中心库出错：%1").arg(reasonOf(db.lastError())));
     for (const char* sql : SchemaSql) {
         if (!q.exec(QString::fromLatin1(sql)))
             return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
     }
-    if (stored.isNull()) {
-        q.prepare(QString::fromLatin1(SetVersionSql));
-        q.bindValue(0, SchemaVersion);
-        if (!q.exec())
-            return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
-    }
+    q.prepare(QString::fromLatin1(SetVersionSql));
+    q.bindValue(0, SchemaVersion);
+    if (!q.exec())
+        return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
     if (!db.commit())
         return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(db.lastError())));
     return true;

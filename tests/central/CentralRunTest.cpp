@@ -58,6 +58,7 @@ private slots:
     void init();
     void feedsTheServerThroughAnOutage();
     void killedWhileForwardingNeitherLosesNorRepeats();
+    void twoCountersFeedOneServer();
 
 private:
     void prepare(ProgramUnderTest& h, const QString& station, int cards, int onMs);
@@ -193,6 +194,36 @@ void CentralRunTest::killedWhileForwardingNeitherLosesNorRepeats()
     QTRY_COMPARE_WITH_TIMEOUT(centralChecks(QStringLiteral("hall-2")), local, 30000);
     program.kill();
     program.waitForFinished(10000);
+}
+
+void CentralRunTest::twoCountersFeedOneServer()
+{
+    // Two program folders, two stations, reading at the same time: each one's checks arrive as
+    // its own, the same card numbers from both counters side by side.
+    ProgramUnderTest first, second;
+    prepare(first, QStringLiteral("hall-3"), 6, 300);
+    prepare(second, QStringLiteral("hall-4"), 6, 350);
+    QProcess a, b;
+    start(first, &a);
+    start(second, &b);
+    QTRY_VERIFY_WITH_TIMEOUT(localChecks(first).size() >= 8 && localChecks(second).size() >= 8, 60000);
+    a.kill();
+    b.kill();
+    a.waitForFinished(10000);
+    b.waitForFinished(10000);
+    // What the two sent before the kill is each one's own rows, once; a restart sends the rest.
+    QFile::remove(first.sim(QStringLiteral("reader.ini")));
+    QDir(first.sim(QStringLiteral("deck"))).removeRecursively();
+    QFile::remove(second.sim(QStringLiteral("reader.ini")));
+    QDir(second.sim(QStringLiteral("deck"))).removeRecursively();
+    start(first, &a);
+    start(second, &b);
+    QTRY_COMPARE_WITH_TIMEOUT(centralChecks(QStringLiteral("hall-3")), localChecks(first), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(centralChecks(QStringLiteral("hall-4")), localChecks(second), 30000);
+    a.kill();
+    b.kill();
+    a.waitForFinished(10000);
+    b.waitForFinished(10000);
 }
 
 QTEST_MAIN(CentralRunTest)

@@ -242,11 +242,16 @@ void CentralStoreTest::outageKeepsEveryCheckExactlyOnce()
     QVERIFY(QTest::qWaitFor(
         [&] { return !states.isEmpty() && states.last().at(0).toString() == CentralForwarder::backlogText(20); },
         15000));
-    // The connection broke, then the server refused new ones: both said in Chinese.
-    QStringList told;
-    for (const QList<QVariant>& reason : reasons)
-        told << reason.at(0).toString();
-    QVERIFY2(told.filter(QStringLiteral("服务器拒绝连接")).size() == 1, qPrintable(told.join(QLatin1Char('\n'))));
+    // The connection broke, then the server refused new ones: both said in Chinese, each once.
+    auto told = [&reasons] {
+        QStringList texts;
+        for (const QList<QVariant>& reason : reasons)
+            texts << reason.at(0).toString();
+        return texts;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !told().filter(QStringLiteral("服务器拒绝连接")).isEmpty(); }, 10000));
+    QTest::qWait(1000);  // several more attempts
+    QVERIFY2(told().filter(QStringLiteral("服务器拒绝连接")).size() == 1, qPrintable(told().join(QLatin1Char('\n'))));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     QVERIFY(drained(*f));
