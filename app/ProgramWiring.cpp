@@ -152,10 +152,12 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         counter->lastCheck = {};
         service->publishCard(c);
     });
-    QObject::connect(&form, &TForm1::followUpDone, service, [&form, service, counter] {
+    QObject::connect(&form, &TForm1::followUpDone, service, [&form, &rooms, service, counter] {
         CheckSnapshot check = counter->lastCheck;
         check.fp1 = form.session().fp1();
         check.fp2 = form.session().fp2();
+        if (rooms.central)
+            check.station = rooms.central->station();
         service->publishCheck(check);
     });
 }

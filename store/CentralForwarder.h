@@ -35,6 +35,8 @@ public:
     /// The state as the status line and the tray tell it.
     static QString connectedText();
     static QString backlogText(int count);
+    /// The station name the checks are sent under.
+    const QString& station() const { return m_config.station; }
     /// Checks still in the outbox at the last look; -1 before the first.
     int backlog() const { return m_backlog.loadRelaxed(); }
     /// Whether the server took the last batch or connection attempt.
