@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "CardNumber.h"
+#include "CentralForwarder.h"
 #include "FillSourcesOf.h"
 #include "FingerTable.h"
 #include "FingerprintCheck.h"
@@ -29,6 +30,8 @@ bool ProgramCounterRooms::storeCheck(const CardRecordInput& record, QString* err
     const StoreOutcome outcome =
         m_rooms.pending ? m_rooms.pending->store(record) : m_rooms.store.StoreCardRecord(record);
     m_rooms.lastCheckTime = outcome.checkStored ? outcome.checkTime : QString();
+    if (outcome.checkStored && m_rooms.central)
+        m_rooms.central->wake();
     bool ok = outcome.ok;
     if (outcome.fault != StoreOutcome::Fault::None) {
         // Kept for later: reading goes on, and the status line says the check is not stored yet.

@@ -7,6 +7,8 @@
 #include "CardRecordOf.h"
 #include "CardService.h"
 #include "CardSnapshotOf.h"
+#include "CentralForwarder.h"
+#include "CentralWiring.h"
 #include "Clock.h"
 #include "DirectSettings.h"
 #include "FillSourcesOf.h"
@@ -150,10 +152,12 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
         counter->lastCheck = {};
         service->publishCard(c);
     });
-    QObject::connect(&form, &TForm1::followUpDone, service, [&form, service, counter] {
+    QObject::connect(&form, &TForm1::followUpDone, service, [&form, &rooms, service, counter] {
         CheckSnapshot check = counter->lastCheck;
         check.fp1 = form.session().fp1();
         check.fp2 = form.session().fp2();
+        if (rooms.central)
+            check.station = rooms.central->station();
         service->publishCheck(check);
     });
 }
@@ -167,6 +171,7 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
         if (!rooms.store.open(error))
             return false;
         rooms.store.EnsureSchema();
+        WireCentral(form, rooms);
         wirePendingChecks(form, rooms);
         return true;
     });

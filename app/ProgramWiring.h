@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CentralForwarder;
 class ProgramCounterRooms;
 class QueryWindow;
 class ReportPane;
@@ -24,6 +25,7 @@ struct ProgramRooms {
     std::unique_ptr<FingerprintScanner> scanner;   // null when the program folder has no scanner library
     QString lastCheckTime;                         // of the check row the last store wrote; empty when it wrote none
     std::unique_ptr<PendingChecks> pending;        // checks the database could not take yet; made with the store
+    std::unique_ptr<CentralForwarder> central;     // sends the checks to the central database; null when off
 
     // Other applications' windows with ours laid over them: our own never become targets.
     std::unique_ptr<WindowSystem> platformWindows;

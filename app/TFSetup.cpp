@@ -1,5 +1,6 @@
 #include "TFSetup.h"
 
+#include "CentralSetupGroup.h"
 #include "DirectSettings.h"
 #include "Gbk.h"
 #include "GeneralError.h"
@@ -59,7 +60,7 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     setObjectName(QStringLiteral("TFSetup"));
     setWindowTitle(QStringLiteral("参数设置"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setFixedSize(298, 233);
+    setFixedSize(298, 233 + CentralSetupGroup::Height + 6);
     QFont f;
     f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
     f.setPixelSize(12);
@@ -134,6 +135,9 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     token->setObjectName(QStringLiteral("ServiceTokenButton"));
     token->setGeometry(193, 210, 97, 21);
     connect(token, &QPushButton::clicked, this, [this] { ServiceTokenDialog(this).exec(); });
+    // The central database, under everything else.
+    auto* central = new CentralSetupGroup(this);
+    central->setGeometry(4, 236, 290, CentralSetupGroup::Height);
 
     auto toRecord = [this](QCheckBox* box, bool FillComponent::*setting) {
         connect(box, &QCheckBox::clicked, this, [this, box, setting] { m_form.settings.*setting = box->isChecked(); });

@@ -2,7 +2,7 @@
 # Builds and runs every benchmark and prints its figures. The large stores (a million holders) are
 # filled once per run in temporary folders, so a whole run takes a while.
 #   scripts/bench.sh            every benchmark
-#   scripts/bench.sh NAME...    only these: app card export fill query reports service settings stand-ins store soak
+#   scripts/bench.sh NAME...    only these: app card export fill query reports service settings stand-ins store central soak
 # The 10,000-card soak of the real program (about an hour) runs only when named: scripts/bench.sh soak
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +29,7 @@ for name in "${wanted[@]}"; do
         settings) build/bench/idvera_settings_bench ;;
         stand-ins) build/bench/idvera_standins_bench ;;
         store) build/bench/idvera_store_bench --big ;;
+        central) build/bench/idvera_central_bench ;;
         soak) env -u QT_QPA_PLATFORM IDVERA_SOAK_CARDS=10000 QTEST_FUNCTION_TIMEOUT=10800000 "${xvfb[@]}" build/tests/idvera_soak_test ;;
         *) echo "unknown benchmark: $name" >&2; exit 2 ;;
     esac

@@ -74,6 +74,8 @@ QJsonObject check(const CheckSnapshot& c, qint64 sequence)
     m.insert(QStringLiteral("checkTime"), c.stored ? QJsonValue(c.checkTime) : QJsonValue());
     m.insert(QStringLiteral("fp1"), c.fp1);
     m.insert(QStringLiteral("fp2"), c.fp2);
+    if (!c.station.isEmpty())
+        m.insert(QStringLiteral("station"), c.station);
     return m;
 }
 

@@ -40,4 +40,5 @@ struct CheckSnapshot {
     bool stored = false;
     int fp1 = -1;
     int fp2 = -1;
+    QString station;  // this counter's name in the central database; empty while that is off
 };

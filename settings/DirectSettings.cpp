@@ -1,5 +1,9 @@
 #include "DirectSettings.h"
 
+#include "Gbk.h"
+
+#include <QSysInfo>
+
 #include <algorithm>
 #include <limits>
 
@@ -156,5 +160,25 @@ QByteArray serviceToken(const IniFile& ini)
 bool setServiceToken(const QByteArray& token, QString* error)
 {
     return writeOne(K::ServiceToken, token, error);
+}
+
+Central central(const IniFile& ini)
+{
+    Central c;
+    c.enabled = ini.readBool(K::CentralEnabled);
+    c.connection = Gbk::toUnicode(ini.readString(K::CentralConnection)).trimmed();
+    c.station = Gbk::toUnicode(ini.readString(K::CentralStation)).trimmed();
+    if (c.station.isEmpty())
+        c.station = QSysInfo::machineHostName();
+    return c;
+}
+
+bool setCentral(const Central& central, QString* error)
+{
+    IniFile ini = IniFile::programSettings();
+    ini.set(K::CentralEnabled, central.enabled);
+    ini.set(K::CentralConnection, Gbk::fromUnicode(central.connection.trimmed()));
+    ini.set(K::CentralStation, Gbk::fromUnicode(central.station.trimmed()));
+    return ini.save(error);
 }
 }  // namespace DirectSettings

@@ -54,4 +54,14 @@ QByteArray serviceOrigins(const IniFile& ini = IniFile::programSettings());
 bool setServiceEnabled(bool on, QString* error = nullptr);
 QByteArray serviceToken(const IniFile& ini = IniFile::programSettings());
 bool setServiceToken(const QByteArray& token, QString* error = nullptr);
+
+// Central / bEnabled, Connection, Station: the central database this counter feeds.
+struct Central {
+    bool enabled = false;
+    QString connection;  // libpq connection string, without a password
+    QString station;     // this counter's name; the host name when the key is empty
+};
+Central central(const IniFile& ini = IniFile::programSettings());
+/// The three keys in one replacement of the file.
+bool setCentral(const Central& central, QString* error = nullptr);
 }  // namespace DirectSettings

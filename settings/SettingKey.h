@@ -62,4 +62,10 @@ inline constexpr SettingKey ServiceEnabled{"Service", "bEnabled", T::Bool, 0, ""
 inline constexpr SettingKey ServicePort{"Service", "nPort", T::Int, 18900, ""};
 inline constexpr SettingKey ServiceOrigins{"Service", "Origins", T::String, 0, ""};
 inline constexpr SettingKey ServiceToken{"Service", "Token", T::String, 0, ""};
+// The central database every counter feeds: off by default; Connection is a libpq connection
+// string (the password comes from ~/.pgpass or PGPASSFILE, never from here); Station names this
+// counter, empty = the host name.
+inline constexpr SettingKey CentralEnabled{"Central", "bEnabled", T::Bool, 0, ""};
+inline constexpr SettingKey CentralConnection{"Central", "Connection", T::String, 0, ""};
+inline constexpr SettingKey CentralStation{"Central", "Station", T::String, 0, ""};
 }  // namespace SettingKeys

@@ -38,6 +38,9 @@ const char* const CountHoldersSql = "SELECT idcount FROM CitizenCount LIMIT 1";
 const char* const CountHoldersSlowSql = "SELECT COUNT(IDCardNum) AS idcount FROM citizen";
 const char* const InsertCheckSql = "INSERT INTO CardTime (IDCardNum,CardTime,Fp1,Fp2) VALUES(?,?,?,?)";
 const char* const SelectRegionsSql = "select * from  AllID";
+// Checks still to send to the central database, by their row number in CardTime.
+const char* const CreateOutboxSql = "CREATE TABLE IF NOT EXISTS CentralOutbox (LocalId INTEGER PRIMARY KEY)";
+const char* const InsertOutboxSql = "INSERT INTO CentralOutbox (LocalId) VALUES (?)";
 
 const char* const CreateCheckOneSql =
     "CREATE VIEW CheckOne AS SELECT IDCardNum, MAX(CardTime) AS CheckTime FROM CardTime GROUP BY IDCardNum";
@@ -307,6 +310,7 @@ bool CardStore::open(QString* error)
 bool CardStore::openFile(const QString& path, QString* error)
 {
     close();
+    m_path = QFileInfo(path).absoluteFilePath();
     QString engineError;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect.driverName(), m_connection);
@@ -432,6 +436,7 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
         if (!holderColumns.contains(QLatin1String(column)))
             q.exec(QString::fromLatin1(AddHolderColumnSql).arg(QLatin1String(column)));
     }
+    q.exec(QString::fromLatin1(CreateOutboxSql));
 }
 
 bool CardStore::EmptyRecords(QSqlDatabase db)
@@ -527,9 +532,29 @@ StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)
         check.bindValue(1, out.checkTime);
         check.bindValue(2, in.fp1);
         check.bindValue(3, in.fp2);
-        out.checkStored = check.exec();
-        if (!out.checkStored)
-            out.fault = faultOf(check.lastError());
+        // The check and its place in the outbox commit together, or neither does.
+        const bool outbox = m_outbox && db.transaction();
+        if (m_outbox && !outbox) {
+            out.checkStored = false;
+            out.fault = faultOf(db.lastError());
+        } else {
+            out.checkStored = check.exec();
+            if (!out.checkStored)
+                out.fault = faultOf(check.lastError());
+        }
+        if (outbox) {
+            QSqlQuery queued(db);
+            queued.prepare(QString::fromLatin1(InsertOutboxSql));
+            queued.bindValue(0, check.lastInsertId());
+            if (out.checkStored && queued.exec() && db.commit()) {
+                out.checkStored = true;
+            } else {
+                if (out.checkStored)
+                    out.fault = faultOf(queued.lastError().isValid() ? queued.lastError() : db.lastError());
+                db.rollback();
+                out.checkStored = false;
+            }
+        }
         if (m_wal)
             check.exec(m_dialect.syncMode(false));
     }

@@ -92,6 +92,8 @@ public:
     void close();
     /// The main connection.
     QSqlDatabase database() const;
+    /// The open file's path; empty when none is open.
+    QString filePath() const { return isOpen() ? m_path : QString(); }
     /// What the query window, the export and the reports read of the open file.
     RecordSource records() const { return RecordSource(m_connection, m_dialect); }
 
@@ -106,6 +108,13 @@ public:
 
     /// Replaces the holder row, stores the photo, warns at the record limit and writes the check row.
     StoreOutcome StoreCardRecord(const CardRecordInput& in);
+
+    /// The table of checks still to send to the central database: the check rows' numbers.
+    static constexpr const char* OutboxTable = "CentralOutbox";
+    /// With the central database on, every check row also goes into the outbox, in the same
+    /// transaction, so that a kill at any moment neither loses nor repeats a send. Off: no outbox rows.
+    void setOutboxEnabled(bool on) { m_outbox = on; }
+    bool outboxEnabled() const { return m_outbox; }
 
     /// Writes the log back into qlid.mdb, so that a copy of the file alone holds every stored row.
     bool checkpointForCopy(QString* error = nullptr);
@@ -134,9 +143,11 @@ private:
 
     const SqlDialect& m_dialect = SqlDialect::sqlite();
     QString m_connection;
+    QString m_path;
     QHash<QByteArray, QByteArray> m_regions;  // upper-case BM -> DQ, first row wins
     bool m_regionsLoaded = false;
     bool m_wal = false;
+    bool m_outbox = false;
     std::function<void(const RecordLimitWarning&)> m_limitHandler;
     std::function<void(const QString&)> m_refreshHook;
 };

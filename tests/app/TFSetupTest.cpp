@@ -1,4 +1,5 @@
 // The setup dialog, the baud-rate change through the reader and the about box.
+#include "CentralSetupGroup.h"
 #include "DirectSettings.h"
 #include "FakeDialogs.h"
 #include "IniFile.h"
@@ -45,6 +46,8 @@ private slots:
     void serviceSwitchRefusedWrite();
     void serviceBoxInFreeSpace();
     void serviceTokenShownAndRenewed();
+    void centralGroupWrittenAtOnce();
+    void centralTestTellsTheReason();
     void checkboxesReachTheRecordNotTheFile();
     void closingTakesOverBoxesAndTimes();
     void hideAndClearBoxesRestartTheirWait();
@@ -354,7 +357,7 @@ void TFSetupTest::serviceBoxInFreeSpace()
     // The dialog's own controls keep their size and places; the switch must not cover any of
     // them, hidden ones included, nor have its caption cut.
     m_setup->show();
-    QCOMPARE(m_setup->size(), QSize(298, 233));
+    QCOMPARE(m_setup->size(), QSize(298, 233 + CentralSetupGroup::Height + 6));
     QCheckBox* b = box("ServiceCheckBox");
     auto* token = m_setup->findChild<QPushButton*>(QStringLiteral("ServiceTokenButton"));
     QVERIFY(token);
@@ -367,6 +370,61 @@ void TFSetupTest::serviceBoxInFreeSpace()
         }
     }
     QVERIFY(b->toolTip().contains(QStringLiteral("下次启动")));
+    m_setup->close();
+}
+
+void TFSetupTest::centralGroupWrittenAtOnce()
+{
+    // Below the dialog's other controls, inside it, every caption whole.
+    m_setup->show();
+    auto* group = m_setup->findChild<CentralSetupGroup*>();
+    QVERIFY(group);
+    QVERIFY(m_setup->rect().contains(group->geometry()));
+    for (QWidget* other : m_setup->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != group && other->isVisible())
+            QVERIFY2(!other->geometry().intersects(group->geometry()), qPrintable(other->objectName()));
+    }
+    for (QWidget* w : group->findChildren<QWidget*>()) {
+        QVERIFY2(group->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w))
+            QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));
+    }
+    if (const QString shots = qEnvironmentVariable("IDVERA_SHOT_DIR"); !shots.isEmpty())
+        m_setup->grab().save(shots + QStringLiteral("/setup-central.png"));
+
+    // Off by default, the station this machine's name.
+    QCOMPARE(box("CentralCheckBox")->isChecked(), false);
+    QCOMPARE(edit("CentralStation")->text(), QSysInfo::machineHostName());
+    box("CentralCheckBox")->click();
+    QCOMPARE(DirectSettings::central().enabled, true);
+    // Typed, then left, as the operator does.
+    QTest::keyClicks(edit("CentralConnection"), QStringLiteral("host=10.1.1.1 dbname=central user=counter"));
+    leave(edit("CentralConnection"));
+    edit("CentralStation")->clear();
+    QTest::keyClicks(edit("CentralStation"), QStringLiteral("counter-2"));
+    leave(edit("CentralStation"));
+    const DirectSettings::Central c = DirectSettings::central();
+    QCOMPARE(c.connection, QStringLiteral("host=10.1.1.1 dbname=central user=counter"));
+    QCOMPARE(c.station, QStringLiteral("counter-2"));
+    QVERIFY(ini().readBool(SettingKeys::bContinueRead) == false);  // the other keys stay
+    m_setup->close();
+}
+
+void TFSetupTest::centralTestTellsTheReason()
+{
+    // The test runs beside the dialog; its answer comes in a message box, in Chinese.
+    m_setup->show();
+    auto* group = m_setup->findChild<CentralSetupGroup*>();
+    edit("CentralConnection")->setText(QStringLiteral("central.example"));
+    QSignalSpy tested(group, &CentralSetupGroup::tested);
+    m_setup->findChild<QPushButton*>(QStringLiteral("CentralTestButton"))->click();
+    QVERIFY(tested.wait(10000));
+    QCOMPARE(tested.first().at(0).toBool(), false);
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("中心数据库"));
+    QCOMPARE(m_dialogs->shown[0].icon, Dialogs::Icon::Warning);
+    QVERIFY2(m_dialogs->shown[0].text.startsWith(QStringLiteral("中心库连接失败：")), qPrintable(m_dialogs->shown[0].text));
+    QVERIFY(m_setup->findChild<QPushButton*>(QStringLiteral("CentralTestButton"))->isEnabled());
     m_setup->close();
 }
 

@@ -231,7 +231,9 @@ void ServiceTest::webSocketClientReceivesCardThenCheck()
 
     m_service->publishCard(residentCard());
     m_service->publishCheck({QStringLiteral("2026-12-11 10:00:01"), true, 87, -1});
-    QTRY_COMPARE(received.size(), 2);
+    // With the central database on, the check names this counter's station.
+    m_service->publishCheck({QStringLiteral("2026-12-11 10:00:02"), true, 87, -1, QStringLiteral("前台一号")});
+    QTRY_COMPARE(received.size(), 3);
 
     const QJsonObject card = QJsonDocument::fromJson(received[0][0].toString().toUtf8()).object();
     QCOMPARE(card[QStringLiteral("type")].toString(), QStringLiteral("card"));
@@ -244,9 +246,14 @@ void ServiceTest::webSocketClientReceivesCardThenCheck()
     QCOMPARE(check[QStringLiteral("sequence")], card[QStringLiteral("sequence")]);
     QCOMPARE(check[QStringLiteral("checkTime")].toString(), QStringLiteral("2026-12-11 10:00:01"));
     QCOMPARE(check[QStringLiteral("fp1")].toInt(), 87);
+    QVERIFY(!check.contains(QStringLiteral("station")));
+    const QJsonObject central = QJsonDocument::fromJson(received[2][0].toString().toUtf8()).object();
+    QCOMPARE(central[QStringLiteral("station")].toString(), QStringLiteral("前台一号"));
 
     QString why;
-    QVERIFY2(validatesAgainstSchema({received[0][0].toString().toUtf8(), received[1][0].toString().toUtf8()}, &why),
+    QVERIFY2(validatesAgainstSchema({received[0][0].toString().toUtf8(), received[1][0].toString().toUtf8(),
+                                     received[2][0].toString().toUtf8()},
+                                    &why),
              qPrintable(why));
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +47,30 @@ private slots:
         delete m_dir;
         m_dir = nullptr;
         ProgramFolder::setPath(QString());
+    }
+
+    // [Central]: off by default, the station the host name until one is written; a write keeps
+    // the other sections and the Chinese station name (GBK in the file).
+    void centralSectionRoundTrip()
+    {
+        writeIni("[COMM]\r\nBEEP=3\r\n");
+        DirectSettings::Central c = DirectSettings::central();
+        QCOMPARE(c.enabled, false);
+        QCOMPARE(c.connection, QString());
+        QCOMPARE(c.station, QSysInfo::machineHostName());
+        c.enabled = true;
+        c.connection = QStringLiteral(" host=10.0.0.5 dbname=central user=counter ");
+        c.station = QStringLiteral("前台一号");
+        QString error;
+        QVERIFY2(DirectSettings::setCentral(c, &error), qPrintable(error));
+        const QByteArray file = readIni();
+        QVERIFY(file.contains("[COMM]\r\nBEEP=3\r\n"));
+        QVERIFY(file.contains("[Central]\r\nbEnabled=1\r\nConnection=host=10.0.0.5 dbname=central user=counter\r\n"
+                              "Station=\xc7\xb0\xcc\xa8\xd2\xbb\xba\xc5\r\n"));
+        const DirectSettings::Central back = DirectSettings::central();
+        QCOMPARE(back.enabled, true);
+        QCOMPARE(back.connection, QStringLiteral("host=10.0.0.5 dbname=central user=counter"));
+        QCOMPARE(back.station, QStringLiteral("前台一号"));
     }
 
     void freshStartGivesDefaultsAndOnlyTheClearTime()

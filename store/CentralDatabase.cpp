@@ -1,0 +1,162 @@
+#include "CentralDatabase.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+// Seconds a connection attempt waits for the server: an outage must not hold the forwarder long.
+const char* const ConnectTimeout = "connect_timeout=5";
+
+// One transaction under an advisory lock: every statement creates only what is missing.
+const char* const QuietSql = "SET LOCAL client_min_messages = warning";
+const char* const LockSql = "SELECT pg_advisory_xact_lock(240240)";
+const char* const VersionTableSql = "CREATE TABLE IF NOT EXISTS IdveraSchema (version INTEGER NOT NULL)";
+const char* const VersionSql = "SELECT MAX(version) FROM IdveraSchema";
+const char* const SetVersionSql = "INSERT INTO IdveraSchema (version) VALUES (?)";
+// The same names as qlid.mdb. citizen carries the time of the check whose data it holds, so that
+// the latest check wins whichever counter sends first; CardTime names each check's counter and
+// its row there, which makes every resend a no-op.
+const char* const SchemaSql[] = {
+    "CREATE TABLE IF NOT EXISTS citizen (IDCardNum TEXT PRIMARY KEY, Name TEXT, sex TEXT, Folk TEXT, BirthDay "
+    "TEXT, Address TEXT, NewAddress TEXT, IssueOrgan TEXT, AvailabilityBegin TEXT, AvailabilityEnd TEXT, ControlNum "
+    "TEXT, englishName TEXT, nation TEXT, Photo BYTEA, DataTime TEXT NOT NULL DEFAULT '')",
+    "CREATE TABLE IF NOT EXISTS CardTime (IDCardNum TEXT, CardTime TEXT, fp1 INTEGER, fp2 INTEGER, Station TEXT NOT "
+    "NULL, LocalId BIGINT NOT NULL, CONSTRAINT CardTime_StationLocalId UNIQUE (Station, LocalId))",
+    "CREATE TABLE IF NOT EXISTS AllID (BM TEXT, DQ TEXT)",
+    "CREATE INDEX IF NOT EXISTS CardTime_Holder ON CardTime (IDCardNum, CardTime)",
+    "CREATE INDEX IF NOT EXISTS CardTime_Time ON CardTime (CardTime)",
+    "CREATE INDEX IF NOT EXISTS citizen_Name ON citizen (Name)",
+    "CREATE INDEX IF NOT EXISTS CardTime_Compared ON CardTime (IDCardNum) WHERE ((fp1>=0) OR (fp2>=0))",
+    "CREATE INDEX IF NOT EXISTS CardTime_Passed ON CardTime (IDCardNum) WHERE ((fp1>40) OR (fp2>40))",
+    "CREATE OR REPLACE VIEW CheckOne AS SELECT IDCardNum, MAX(CardTime) AS CheckTime FROM CardTime GROUP BY "
+    "IDCardNum",
+    "CREATE OR REPLACE VIEW SeekOut AS SELECT citizen.IDCardNum, Name, englishName, sex, Folk, BirthDay, Address, "
+    "NewAddress, IssueOrgan, AvailabilityBegin, AvailabilityEnd, (SELECT MAX(CardTime) FROM CardTime WHERE "
+    "CardTime.IDCardNum=citizen.IDCardNum) AS CheckTime, Photo, nation FROM citizen",
+};
+
+QString nextName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("idvera-central-test-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+}  // namespace
+
+namespace CentralDatabase {
+QString reasonOf(const QSqlError& error)
+{
+    const QString text = (error.databaseText() + QLatin1Char(' ') + error.driverText()).trimmed();
+    struct Known {
+        const char* pattern;
+        const char* meaning;
+    };
+    static const Known known[] = {
+        {"password authentication failed", "服务器拒绝了密码（请检查 .pgpass 中的密码）"},
+        {"no password supplied", "服务器要求密码，但 .pgpass 中没有该服务器的密码"},
+        {"no pg_hba.conf entry", "服务器不允许本机连接（pg_hba.conf 中没有本机的条目）"},
+        {"role \"[^\"]*\" does not exist", "服务器上没有这个用户"},
+        {"database \"[^\"]*\" does not exist", "服务器上没有这个数据库"},
+        {"Connection refused", "服务器拒绝连接：地址或端口不对，或服务器没有运行"},
+        {"could not translate host name", "找不到这个服务器名"},
+        {"timeout expired", "连接服务器超时"},
+        {"invalid connection option", "连接字符串中有不认识的项"},
+        {"missing \"=\"", "连接字符串的格式不对（每项应写成 名称=值）"},
+        {"invalid sslmode", "连接字符串中的 sslmode 不对"},
+        {"invalid port", "连接字符串中的端口不对"},
+        {"invalid integer value", "连接字符串中的数值不对"},
+        {"SSL", "加密连接失败"},
+        {"server closed the connection", "服务器断开了连接"},
+        {"terminating connection", "服务器断开了连接"},
+        {"no connection to the server", "与服务器的连接已断开"},
+        {"permission denied", "该用户没有所需的权限"},
+    };
+    for (const Known& k : known) {
+        if (text.contains(
+                QRegularExpression(QString::fromLatin1(k.pattern), QRegularExpression::CaseInsensitiveOption)))
+            return QStringLiteral("%1（%2）").arg(QString::fromUtf8(k.meaning), text.simplified());
+    }
+    return QStringLiteral("中心库出错（%1）").arg(text.simplified());
+}
+
+bool open(const QString& name, const QString& connection, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = QStringLiteral("中心库连接失败：%1").arg(why);
+        return false;
+    };
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return fail(QStringLiteral("本机缺少 PostgreSQL 驱动（Debian 软件包 libqt6sql6-psql）"));
+    if (connection.trimmed().isEmpty())
+        return fail(QStringLiteral("没有填写连接字符串"));
+    if (connection.contains(QRegularExpression(QStringLiteral("(^|\\s)password\\s*="))))
+        return fail(QStringLiteral("连接字符串中不能写密码，请把密码写在 ~/.pgpass 中"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    // The driver passes the options to libpq as they are, after its own (none set here); ';' would
+    // become a space.
+    QString options = connection.simplified();
+    if (!options.contains(QLatin1String("connect_timeout")))
+        options += QLatin1Char(' ') + QLatin1String(ConnectTimeout);
+    db.setConnectOptions(options);
+    if (!db.open())
+        return fail(reasonOf(db.lastError()));
+    return true;
+}
+
+bool ensureSchema(QSqlDatabase& db, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        db.rollback();
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!db.transaction())
+        return fail(QStringLiteral("中心库出错：%1").arg(reasonOf(db.lastError())));
+    QSqlQuery q(db);
+    // "already exists, skipping" of every statement is no news.
+    if (!q.exec(QString::fromLatin1(QuietSql)) || !q.exec(QString::fromLatin1(LockSql)) ||
+        !q.exec(QString::fromLatin1(VersionTableSql)) || !q.exec(QString::fromLatin1(VersionSql)) || !q.next())
+        return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
+    const QVariant stored = q.value(0);
+    q.finish();
+    if (!stored.isNull() && stored.toInt() != SchemaVersion)
+        return fail(QStringLiteral("中心库的结构版本为 %1，本程序只认识版本 %2：请使用与中心库相配的程序版本")
+                        .arg(stored.toInt())
+                        .arg(SchemaVersion));
+    // A database of this version is complete: no statement that would lock its tables against
+    // another counter's sending.
+    if (!stored.isNull())
+        return db.commit() || fail(QStringLiteral("中心库出错：%1").arg(reasonOf(db.lastError())));
+    for (const char* sql : SchemaSql) {
+        if (!q.exec(QString::fromLatin1(sql)))
+            return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
+    }
+    q.prepare(QString::fromLatin1(SetVersionSql));
+    q.bindValue(0, SchemaVersion);
+    if (!q.exec())
+        return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
+    if (!db.commit())
+        return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(db.lastError())));
+    return true;
+}
+
+bool test(const QString& connection, QString* message)
+{
+    const QString name = nextName();
+    bool ok = false;
+    {
+        QString error;
+        if (open(name, connection, &error)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            ok = ensureSchema(db, &error);
+            db.close();
+        }
+        if (message)
+            *message = ok ? QStringLiteral("中心库连接成功") : error;
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+}  // namespace CentralDatabase
