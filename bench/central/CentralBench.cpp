@@ -58,7 +58,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("qlid.mdb"));
-    QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file);
+    QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     CardStore store;
     if (!store.openFile(file, &error)) {

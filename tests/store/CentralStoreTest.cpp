@@ -49,7 +49,7 @@ struct Counter {
     bool open()
     {
         const QString file = dir.filePath(QStringLiteral("qlid.mdb"));
-        if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file))
+        if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file))
             return false;
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         if (!store.openFile(file))
