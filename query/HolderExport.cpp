@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include "AuditTrail.h"
 #include "Clock.h"
 #include "ExportNames.h"
 #include "FileNames.h"
@@ -70,6 +71,8 @@ bool exportXml(TFreport& window, const QString& upperName, const QString& filter
         exportFailed(name, error);
         return false;
     }
+    AuditTrail::record(QStringLiteral("数据导出"),
+                       QStringLiteral("XML %1，%2行").arg(name).arg(window.Qout()->recordCount()));
     return true;
 }
 
@@ -91,6 +94,8 @@ bool exportSheet(TFreport& window, const QString& upperName, const QString& filt
         exportFailed(name, error);
         return false;
     }
+    AuditTrail::record(QStringLiteral("数据导出"),
+                       QStringLiteral("Excel %1，%2行").arg(name).arg(window.Qout()->recordCount()));
     return true;
 }
 
@@ -169,7 +174,8 @@ void ToolButton14Click(TFreport& window)
             return;
         if (!window.PicQry()->isOpen())
             window.OpenPicQry(holders->value(QStringLiteral("IDCardNum")).toString());
-        writePhoto(window, name);
+        if (writePhoto(window, name))
+            AuditTrail::record(QStringLiteral("照片导出"), QStringLiteral("%1，1张").arg(name));
         return;
     }
     if (answer != Dialogs::No)
@@ -177,6 +183,12 @@ void ToolButton14Click(TFreport& window)
 
     enum class Mode { Ask, OverwriteAll, SkipAll } mode = Mode::Ask;
     const QDir folder = QFileInfo(chosen).absoluteDir();
+    int written = 0;
+    // Logged however the walk ends: the photos written so far have left the counter.
+    auto logged = qScopeGuard([&] {
+        AuditTrail::record(QStringLiteral("照片导出"),
+                           QStringLiteral("%1，%2张").arg(folder.absolutePath()).arg(written));
+    });
     for (int row = 0; row < holders->recordCount(); ++row) {
         holders->setCurrentRow(row);
         const QString number = holders->value(QStringLiteral("IDCardNum")).toString();
@@ -200,6 +212,7 @@ void ToolButton14Click(TFreport& window)
         window.OpenPicQry(number);
         if (!writePhoto(window, path))
             return;  // the failure was told; the walk ends there
+        ++written;
     }
 }
 

@@ -157,4 +157,24 @@ bool setServiceToken(const QByteArray& token, QString* error)
 {
     return writeOne(K::ServiceToken, token, error);
 }
+
+QByteArray adminHash(const IniFile& ini)
+{
+    return ini.readString(K::AdminHash).trimmed();
+}
+
+bool setAdminHash(const QByteArray& hash, QString* error)
+{
+    return writeOne(K::AdminHash, hash, error);
+}
+
+int keepDays(const IniFile& ini)
+{
+    return std::max(0, int(ini.readInteger(K::nKeepDays)));
+}
+
+bool setKeepDays(int days, QString* error)
+{
+    return writeOne(K::nKeepDays, std::max(0, days), error);
+}
 }  // namespace DirectSettings

@@ -54,4 +54,11 @@ QByteArray serviceOrigins(const IniFile& ini = IniFile::programSettings());
 bool setServiceEnabled(bool on, QString* error = nullptr);
 QByteArray serviceToken(const IniFile& ini = IniFile::programSettings());
 bool setServiceToken(const QByteArray& token, QString* error = nullptr);
+
+// Privacy / AdminHash: the administrator password's hash in libsodium's string form; empty = none.
+QByteArray adminHash(const IniFile& ini = IniFile::programSettings());
+bool setAdminHash(const QByteArray& hash, QString* error = nullptr);
+// Privacy / nKeepDays: days checks are kept, 0 (and anything below) = forever.
+int keepDays(const IniFile& ini = IniFile::programSettings());
+bool setKeepDays(int days, QString* error = nullptr);
 }  // namespace DirectSettings

@@ -1,5 +1,6 @@
 #include "CardStore.h"
 
+#include "AuditLog.h"
 #include "Clock.h"
 #include "Gbk.h"
 #include "NameOrder.h"
@@ -422,6 +423,9 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
     }
 
     ensureNameKeys(db);
+
+    // The audit log, added to files of older versions; without it the program runs on unlogged.
+    AuditLog::ensureTable(db);
 }
 
 bool CardStore::EmptyRecords(QSqlDatabase db)
