@@ -7,8 +7,10 @@
 
 #include "AuditTrail.h"
 #include "Clock.h"
+#include "DirectSettings.h"
 #include "ExportNames.h"
 #include "FileNames.h"
+#include "PersonalMask.h"
 #include "RecordSetXml.h"
 #include "TDS2Excel.h"
 #include "TFreport.h"
@@ -50,6 +52,18 @@ bool openOut(TFreport& window, const QString& filter)
     out->setQuery(RecordQuery::holderExport());
     out->setHoldsMatchingOnly(true);
     out->setFilterText(filter);
+    // De-identified when the settings ask for it: the card number shortened, the address to its district.
+    if (DirectSettings::maskExport())
+        out->setOutputMask([](const QString& field, const QVariant& v) -> QVariant {
+            if (field.compare(QLatin1String("IDCardNum"), Qt::CaseInsensitive) == 0)
+                return PersonalMask::cardNumber(v.toString());
+            if (field.compare(QLatin1String("Address"), Qt::CaseInsensitive) == 0 ||
+                field.compare(QLatin1String("NewAddress"), Qt::CaseInsensitive) == 0)
+                return PersonalMask::address(v.toString());
+            return v;
+        });
+    else
+        out->setOutputMask({});
     QString error;
     if (out->setFiltered(!filter.isEmpty(), &error) && out->open(&error))
         return true;

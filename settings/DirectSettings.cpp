@@ -177,4 +177,14 @@ bool setKeepDays(int days, QString* error)
 {
     return writeOne(K::nKeepDays, std::max(0, days), error);
 }
+
+bool maskExport(const IniFile& ini)
+{
+    return ini.readBool(K::bMaskExport);
+}
+
+bool setMaskExport(bool on, QString* error)
+{
+    return writeOne(K::bMaskExport, on, error);
+}
 }  // namespace DirectSettings

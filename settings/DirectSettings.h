@@ -61,4 +61,7 @@ bool setAdminHash(const QByteArray& hash, QString* error = nullptr);
 // Privacy / nKeepDays: days checks are kept, 0 (and anything below) = forever.
 int keepDays(const IniFile& ini = IniFile::programSettings());
 bool setKeepDays(int days, QString* error = nullptr);
+// Privacy / bMaskExport: exports and outputs de-identified.
+bool maskExport(const IniFile& ini = IniFile::programSettings());
+bool setMaskExport(bool on, QString* error = nullptr);
 }  // namespace DirectSettings
