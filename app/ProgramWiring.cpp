@@ -8,6 +8,7 @@
 #include "CardNumber.h"
 #include "CardRecordOf.h"
 #include "CardService.h"
+#include "CardSnapshotMask.h"
 #include "CardSnapshotOf.h"
 #include "Clock.h"
 #include "DirectSettings.h"
@@ -148,6 +149,8 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
     QObject::connect(&form, &TForm1::cardRead, service, [&form, service, state, photoStamp, counter] {
         CardSnapshot c = CardSnapshotOf(form.shownCard());
         c.fingerprints = counter->fingerprintSummary(form.reader().fingerprints());
+        if (DirectSettings::maskExport())
+            MaskCardSnapshot(&c);
         const QDateTime written = photoStamp();
         if (written.isValid() && written != state->photoWritten) {
             QFile photo(form.readCycle().workFile(QStringLiteral(".jpg")));

@@ -1,5 +1,6 @@
 // De-identified card numbers and addresses.
 #include "PersonalMask.h"
+#include "CardSnapshotMask.h"
 
 #include <QTest>
 
@@ -10,6 +11,7 @@ private slots:
     void cardNumber();
     void address_data();
     void address();
+    void cardServiceSnapshot();
 };
 
 void PersonalMaskTest::cardNumber_data()
@@ -62,6 +64,21 @@ void PersonalMaskTest::address()
     QFETCH(QString, address);
     QFETCH(QString, masked);
     QCOMPARE(PersonalMask::address(address), masked);
+}
+
+void PersonalMaskTest::cardServiceSnapshot()
+{
+    CardSnapshot card;
+    card.name = QStringLiteral("张三");
+    card.cardNumber = QStringLiteral("11010119900307002X");
+    card.address = QStringLiteral("北京市东城区景山前街4号");
+    card.region = QStringLiteral("北京市东城区");
+    MaskCardSnapshot(&card);
+    QCOMPARE(card.cardNumber, QStringLiteral("110101********002X"));
+    QCOMPARE(card.address, QStringLiteral("北京市东城区"));
+    QVERIFY(card.newAddress.isEmpty());
+    QVERIFY(card.region.isEmpty());
+    QCOMPARE(card.name, QStringLiteral("张三"));
 }
 
 QTEST_MAIN(PersonalMaskTest)
