@@ -33,6 +33,8 @@ void RetentionSchedule::purgeIfDue()
         m_lastPurge = QDate();  // tried again at the next look
         return;
     }
+    if (out.checksRemoved > 0 || out.holdersRemoved > 0)
+        Retention::freePages(m_records);
     out.filesRemoved = Retention::removeOldFiles(m_dataFolder, days, today);
     AuditTrail::record(QStringLiteral("清理过期记录"), QStringLiteral("保留%1天：删除%2次验证、%3人、%4个文件")
                                                            .arg(days)

@@ -55,11 +55,15 @@ PurgeOutcome purge(const RecordSource& source, int keepDays, const QDate& today)
         return out;
     }
     out.ok = true;
-    // Outside the transaction, and only when something went: the file shrinks by what was freed.
-    // A failure (another program reading) leaves the pages free inside the file, nothing lost.
-    if (out.checksRemoved > 0 || out.holdersRemoved > 0)
-        q.exec(QString::fromLatin1(FreePagesSql));
     return out;
+}
+
+bool freePages(const RecordSource& source)
+{
+    // Outside the transaction: the file shrinks by what was freed. A failure (another program
+    // reading) leaves the pages free inside the file, nothing lost.
+    QSqlQuery q(source.database());
+    return q.exec(QString::fromLatin1(FreePagesSql));
 }
 
 int removeOldFiles(const QString& folder, int keepDays, const QDate& today)
