@@ -1,17 +1,20 @@
 #include "MainWindowLife.h"
 
 #include "Artwork.h"
+#include "AuditTrail.h"
 #include "Clock.h"
 #include "DirectSettings.h"
 #include "Gbk.h"
 #include "GeneralError.h"
 #include "ProgramFolder.h"
 #include "ProgramTitle.h"
+#include "SettingsChanges.h"
 #include "TAboutBox.h"
 #include "TFComSet.h"
 #include "TFSetup.h"
 #include "TForm1.h"
 #include "TrayBesideModal.h"
+#include "ui/AdminGate.h"
 #include "ui/WindowStacking.h"
 
 #include <QAction>
@@ -460,8 +463,13 @@ void MainWindowLife::clearDisplay()
 
 void MainWindowLife::SpeedButton10Click()
 {
+    if (!AdminGate::pass(QStringLiteral("参数设置")))
+        return;
+    const SettingsChanges before(m_form.settings, IniFile::programSettings());
     if (m_setup->exec() == QDialog::Accepted)
         applyPictures(m_setup->backgroundPath(), m_setup->logoPath());
+    if (const QStringList keys = before.changed(m_form.settings, IniFile::programSettings()); !keys.isEmpty())
+        AuditTrail::record(QStringLiteral("更改设置"), keys.join(QLatin1Char(',')));
 }
 
 void MainWindowLife::applyPictures(const QString& background, const QString& logo)

@@ -1,11 +1,14 @@
 #include "ProgramWiring.h"
 
 #include "Alert.h"
+#include "AuditLog.h"
+#include "AuditTrail.h"
 #include "AutoPrint.h"
 #include "CardFaces.h"
 #include "CardNumber.h"
 #include "CardRecordOf.h"
 #include "CardService.h"
+#include "CardSnapshotMask.h"
 #include "CardSnapshotOf.h"
 #include "CentralForwarder.h"
 #include "CentralWiring.h"
@@ -19,12 +22,15 @@
 #include "IdFprCapScanner.h"
 #include "MainWindowLife.h"
 #include "Nationality.h"
+#include "ProgramAdminGate.h"
 #include "ProgramCounterRooms.h"
 #include "ProgramFolder.h"
 #include "QueryWindow.h"
 #include "ReportPane.h"
+#include "RetentionSchedule.h"
 #include "TForm1.h"
 #include "TargetMarker.h"
+#include "ui/AdminGate.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
@@ -35,6 +41,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -143,6 +151,8 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
     QObject::connect(&form, &TForm1::cardRead, service, [&form, service, state, photoStamp, counter] {
         CardSnapshot c = CardSnapshotOf(form.shownCard());
         c.fingerprints = counter->fingerprintSummary(form.reader().fingerprints());
+        if (DirectSettings::maskExport())
+            MaskCardSnapshot(&c);
         const QDateTime written = photoStamp();
         if (written.isValid() && written != state->photoWritten) {
             QFile photo(form.readCycle().workFile(QStringLiteral(".jpg")));
@@ -165,6 +175,7 @@ void wireCardService(TForm1& form, ProgramRooms& rooms)
 
 void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
 {
+    InstallProgramAdminGate();
     rooms.counter = std::make_unique<ProgramCounterRooms>(form, rooms);
     form.session().setRooms(rooms.counter.get());
     form.setStoreOpener([&form, &rooms](QString* error) {
@@ -172,6 +183,15 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
             return false;
         rooms.store.EnsureSchema();
         WireCentral(form, rooms);
+        AuditTrail::install([&rooms](const QString& action, const QString& detail) {
+            QString error;
+            if (!AuditLog(rooms.store.records()).append(action, detail, &error))
+                qWarning("Audit log row not written: %s", qPrintable(error));
+        });
+        // Records older than the kept days go at start and then daily.
+        auto* retention =
+            new RetentionSchedule(rooms.store.records(), ProgramFolder::file(QStringLiteral("Data")), &form);
+        retention->purgeIfDue();
         wirePendingChecks(form, rooms);
         return true;
     });
@@ -188,7 +208,11 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
 }
 
 ProgramRooms::ProgramRooms() = default;
-ProgramRooms::~ProgramRooms() = default;
+ProgramRooms::~ProgramRooms()
+{
+    // Rows written after this would go to a store that is gone.
+    AuditTrail::install({});
+}
 
 void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
 {
@@ -237,12 +261,25 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
     QObject::connect(query, &TFreport::reportRefreshRequested, reports, &ReportPane::RequestReportRefresh);
     QObject::connect(query, &TFreport::reportPreviewClearRequested, reports, &ReportPane::ClearPreview);
     reports->FormCreate();
+    // 审计日志 at the end of the report toolbar, where there is room at every window size.
+    if (auto* bar = reports->findChild<QToolBar*>(QStringLiteral("ToolBar1"))) {
+        auto* audit = new QToolButton(bar);
+        audit->setObjectName(QStringLiteral("AuditLogButton"));
+        audit->setText(QStringLiteral("审计日志"));
+        audit->setToolTip(QStringLiteral("查看谁在何时查询、导出、备份了数据"));
+        audit->setAutoRaise(true);
+        QObject::connect(audit, &QToolButton::clicked, query, [query] { query->ShowAuditLog(); });
+        bar->addWidget(audit);
+    }
     if (auto* life = form.findChild<MainWindowLife*>())
         life->reportDialogKind = [reports] { return reports->ReportDialogKind(); };
 
     // 数据查询, from the button and the tray menu: maximised and modal; reading goes on meanwhile.
     auto* open = form.findChild<QPushButton*>(QStringLiteral("SpeedButton6"));
     QObject::connect(open, &QPushButton::clicked, query, [query] {
+        if (!AdminGate::pass(QStringLiteral("数据查询")))
+            return;
+        AuditTrail::record(QStringLiteral("打开数据查询"));
         // Where no window manager maximises, the screen's free area is the maximised size.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             query->setGeometry(screen->availableGeometry());

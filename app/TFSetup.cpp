@@ -1,11 +1,14 @@
 #include "TFSetup.h"
 
 #include "CentralSetupGroup.h"
+#include "AdminPasswordSetup.h"
+#include "AuditTrail.h"
 #include "DirectSettings.h"
 #include "Gbk.h"
 #include "GeneralError.h"
 #include "IniFile.h"
 #include "MainWindowLife.h"
+#include "PasswordTries.h"
 #include "ReaderDevice.h"
 #include "ServiceTokenDialog.h"
 #include "TFComSet.h"
@@ -80,6 +83,19 @@ TFSetup::TFSetup(TForm1& form, MainWindowLife& life, TFComSet* comSet, QWidget* 
     TextFit::shrinkToFit(m_beep, {m_beep->itemText(1)});  // the longest item whole in its place
     m_autoPush = checkBox("AutoPushDatabaseCheckBox", QStringLiteral("信息保存"), 8, 56);
     m_continueRead = checkBox("IfContinueRead", QStringLiteral("连续读卡"), 112, 56);
+    // The administrator password, in the free place right of 连续读卡.
+    auto* privacy = flatButton("PrivacyButton", QString::fromUtf16(AdminPasswordSetup::Title), 214, 54, 76, 20);
+    connect(privacy, &QPushButton::clicked, this, [this] {
+        AdminPasswordSetup setup(PasswordTries::program(), this);
+        connect(&setup, &AdminPasswordSetup::passwordSet, this, [](bool changed) {
+            AuditTrail::record(changed ? QStringLiteral("修改密码") : QStringLiteral("设置密码"));
+        });
+        connect(&setup, &AdminPasswordSetup::passwordCleared, this,
+                [] { AuditTrail::record(QStringLiteral("清除密码")); });
+        connect(&setup, &AdminPasswordSetup::wrongPassword, this,
+                [] { AuditTrail::record(QStringLiteral("密码错误"), QStringLiteral("隐私与权限")); });
+        setup.exec();
+    });
     m_autoHide = checkBox("AutoHideCheckBox", QString(), 8, 80, 18);
     m_hideTime = numberEdit("esHideTime", 3, 28, 78, 32);
     auto* hideLabel = new QLabel(QStringLiteral("秒后自动隐藏"), this);

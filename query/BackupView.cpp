@@ -5,6 +5,7 @@
 #include <QStorageInfo>
 #include <QToolButton>
 
+#include "AuditTrail.h"
 #include "Clock.h"
 #include "CountQuery.h"
 #include "DirectSettings.h"
@@ -13,6 +14,7 @@
 #include "ProgramFolder.h"
 #include "TBakSee.h"
 #include "TFreport.h"
+#include "ui/AdminGate.h"
 #include "ui/Dialogs.h"
 
 namespace {
@@ -78,6 +80,9 @@ void BackupView::clearDetails()
 
 void BackupView::ToolButton11Click()
 {
+    // Asked once for the backup and the emptying that may follow it.
+    if (!AdminGate::pass(QStringLiteral("数据备份")))
+        return;
     const QDateTime now = Clock::current().now();
     const QString chosen = Dialogs::current().saveFile(QStringLiteral("数据库备份"), QString(),
                                                        now.toString(QStringLiteral("yyyyMMddhhmmss")),
@@ -113,6 +118,7 @@ void BackupView::ToolButton11Click()
         warn(QStringLiteral("数据已备份到") + dest + QStringLiteral("，但备份记录写不进FillInfo.ini！\n\r") + error);
         return;
     }
+    AuditTrail::record(QStringLiteral("数据备份"), dest);
 
     if (Dialogs::current().messageBox(
             QStringLiteral("数据备份完毕，是否清除原有数据？\n\r(清除后不能恢复，只能够查看)"),
@@ -120,13 +126,17 @@ void BackupView::ToolButton11Click()
         return;
     // Errors while clearing are swallowed, but the two tables are emptied together or not at
     // all: never holders without their checks or checks without their holders.
-    m_window->mainSource().emptyRecords();
+    AuditTrail::record(QStringLiteral("清除数据"), m_window->mainSource().emptyRecords()
+                                                       ? QStringLiteral("备份到%1后清除").arg(dest)
+                                                       : QStringLiteral("清除失败"));
     clearDetails();
     m_window->ToolButton8Click();
 }
 
 void BackupView::ToolButton12Click()
 {
+    if (!AdminGate::pass(QStringLiteral("查看备份")))
+        return;
     if (m_bakSee->exec() != QDialog::Accepted)
         return;
     const QString path = m_bakSee->chosenPath();
@@ -173,6 +183,7 @@ bool BackupView::viewBackup(const QString& path, QString* refused)
     // The counts are the backup's at once, whether or not the window was active when the rows came.
     m_window->ShowCounts();
     setButtons(true);
+    AuditTrail::record(QStringLiteral("查看备份"), path);
     return true;
 }
 

@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include "AuditTrail.h"
 #include "Clock.h"
+#include "DirectSettings.h"
 #include "ExportNames.h"
 #include "FileNames.h"
+#include "PersonalMask.h"
 #include "RecordSetXml.h"
 #include "TDS2Excel.h"
 #include "TFreport.h"
@@ -49,6 +52,18 @@ bool openOut(TFreport& window, const QString& filter)
     out->setQuery(RecordQuery::holderExport());
     out->setHoldsMatchingOnly(true);
     out->setFilterText(filter);
+    // De-identified when the settings ask for it: the card number shortened, the address to its district.
+    if (DirectSettings::maskExport())
+        out->setOutputMask([](const QString& field, const QVariant& v) -> QVariant {
+            if (field.compare(QLatin1String("IDCardNum"), Qt::CaseInsensitive) == 0)
+                return PersonalMask::cardNumber(v.toString());
+            if (field.compare(QLatin1String("Address"), Qt::CaseInsensitive) == 0 ||
+                field.compare(QLatin1String("NewAddress"), Qt::CaseInsensitive) == 0)
+                return PersonalMask::address(v.toString());
+            return v;
+        });
+    else
+        out->setOutputMask({});
     QString error;
     if (out->setFiltered(!filter.isEmpty(), &error) && out->open(&error))
         return true;
@@ -70,6 +85,8 @@ bool exportXml(TFreport& window, const QString& upperName, const QString& filter
         exportFailed(name, error);
         return false;
     }
+    AuditTrail::record(QStringLiteral("数据导出"),
+                       QStringLiteral("XML %1，%2行").arg(name).arg(window.Qout()->recordCount()));
     return true;
 }
 
@@ -91,6 +108,8 @@ bool exportSheet(TFreport& window, const QString& upperName, const QString& filt
         exportFailed(name, error);
         return false;
     }
+    AuditTrail::record(QStringLiteral("数据导出"),
+                       QStringLiteral("Excel %1，%2行").arg(name).arg(window.Qout()->recordCount()));
     return true;
 }
 
@@ -169,7 +188,8 @@ void ToolButton14Click(TFreport& window)
             return;
         if (!window.PicQry()->isOpen())
             window.OpenPicQry(holders->value(QStringLiteral("IDCardNum")).toString());
-        writePhoto(window, name);
+        if (writePhoto(window, name))
+            AuditTrail::record(QStringLiteral("照片导出"), QStringLiteral("%1，1张").arg(name));
         return;
     }
     if (answer != Dialogs::No)
@@ -177,6 +197,12 @@ void ToolButton14Click(TFreport& window)
 
     enum class Mode { Ask, OverwriteAll, SkipAll } mode = Mode::Ask;
     const QDir folder = QFileInfo(chosen).absoluteDir();
+    int written = 0;
+    // Logged however the walk ends: the photos written so far have left the counter.
+    auto logged = qScopeGuard([&] {
+        AuditTrail::record(QStringLiteral("照片导出"),
+                           QStringLiteral("%1，%2张").arg(folder.absolutePath()).arg(written));
+    });
     for (int row = 0; row < holders->recordCount(); ++row) {
         holders->setCurrentRow(row);
         const QString number = holders->value(QStringLiteral("IDCardNum")).toString();
@@ -200,6 +226,7 @@ void ToolButton14Click(TFreport& window)
         window.OpenPicQry(number);
         if (!writePhoto(window, path))
             return;  // the failure was told; the walk ends there
+        ++written;
     }
 }
 

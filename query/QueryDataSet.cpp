@@ -173,6 +173,12 @@ QVariant QueryDataSet::value(int row, const QString& field) const
     return at >= 0 ? r.value(at) : QVariant();
 }
 
+QVariant QueryDataSet::outputValue(int row, const QString& field) const
+{
+    const QVariant v = value(row, field);
+    return m_outputMask && !v.isNull() ? m_outputMask(field, v) : v;
+}
+
 bool QueryDataSet::locate(const QString& field, const QString& text)
 {
     for (int row = 0; row < m_visible.size(); ++row) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 #include "RecordQuery.h"
 #include "RecordSource.h"
 #include "RowFilter.h"
@@ -56,6 +58,13 @@ public:
     void setCurrentRow(int row);
     QVariant value(int row, const QString& field) const;
     QVariant value(const QString& field) const { return value(m_current, field); }
+    /// What leaves the counter: value() through the output mask, when one is set (de-identified
+    /// exports). Filters, look-ups and the window always see the stored values.
+    QVariant outputValue(int row, const QString& field) const;
+    void setOutputMask(std::function<QVariant(const QString& field, const QVariant& value)> mask)
+    {
+        m_outputMask = std::move(mask);
+    }
     // Moves to the first visible row whose field equals value (letter case ignored).
     bool locate(const QString& field, const QString& value);
 
@@ -66,6 +75,7 @@ signals:
     void afterScroll();
 
 private:
+    std::function<QVariant(const QString&, const QVariant&)> m_outputMask;
     void rebuildVisible(const RowFilter& filter);
     void resetRows(const std::function<void()>& change);
 

@@ -20,8 +20,11 @@ public:
     void ToolButton12Click() override;
     void ToolButton13Click() override;
     void ToolButton14Click() override;
+    /// 审计日志: the audit log, read-only.
+    void ShowAuditLog();
 
 private:
     BackupView* m_backupView;
     std::function<void()> m_restoreTopmost;
+    RecordSource m_main;
 };

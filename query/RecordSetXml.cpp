@@ -138,7 +138,7 @@ bool write(QueryDataSet* dataSet, QIODevice* stream, QString* error)
     for (int row = 0; row < dataSet->recordCount(); ++row) {
         xml.writeEmptyElement(RowNs, QStringLiteral("row"));
         for (const QString& field : fields) {
-            const QVariant v = dataSet->value(row, field);
+            const QVariant v = dataSet->outputValue(row, field);
             if (!v.isNull())
                 xml.writeAttribute(field, attributeText(v));
         }

@@ -135,7 +135,7 @@ bool TDS2Excel::WriteSheet(QIODevice* stream, QString* error)
     // Rows are read by index; the data set's current row is never moved, so it stays as it was.
     for (int row = 0; row < rows; ++row) {
         for (const QString& field : fields) {
-            const QVariant v = m_dataSet->value(row, field);
+            const QVariant v = m_dataSet->outputValue(row, field);
             const auto type = QMetaType::Type(v.metaType().id());
             if (v.isNull())
                 writeBlank();

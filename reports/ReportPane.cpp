@@ -1,5 +1,6 @@
 #include "ReportPane.h"
 
+#include "AuditTrail.h"
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "ReportFile.h"
@@ -7,6 +8,7 @@
 #include "ReportRenderer.h"
 #include "ReportStatistics.h"
 #include "WriteFailure.h"
+#include "ui/AdminGate.h"
 #include "ui/Dialogs.h"
 #include "ui/Pause.h"
 
@@ -311,6 +313,8 @@ void ReportPane::runDialog(int kind, const std::function<void()>& body)
 
 void ReportPane::ToolButton2Click()
 {
+    if (!AdminGate::pass(QStringLiteral("打开报表")))
+        return;
     runDialog(1, [this] {
         const QString path = Dialogs::current().openFile(QStringLiteral("打开"), ProgramFolder::path(), PreparedFilter);
         if (path.isEmpty())
@@ -337,6 +341,8 @@ void ReportPane::ToolButton2Click()
 
 void ReportPane::ToolButton3Click()
 {
+    if (!AdminGate::pass(QStringLiteral("保存报表")))
+        return;
     runDialog(2, [this] {
         QString filter;
         QString path =
@@ -356,6 +362,8 @@ void ReportPane::ToolButton3Click()
         if (!ok)
             Dialogs::current().messageBox(QStringLiteral("保存失败：") + WriteFailure::reason(path, error),
                                           QStringLiteral("提示"), Dialogs::Icon::Warning);
+        else
+            AuditTrail::record(QStringLiteral("报表导出"), QStringLiteral("%1，%2页").arg(path).arg(m_prepared.size()));
     });
 }
 
@@ -402,8 +410,11 @@ bool ReportPane::print(bool withDialog)
         failure = QStringLiteral("没有可用的打印机，请安装打印机并设为默认打印机后再打印！");
     else if (!printPages(m_prepared, withDialog))
         failure = QStringLiteral("打印机不能打印，请检查打印机后再打印！");
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        AuditTrail::record(QStringLiteral("打印"),
+                           QStringLiteral("%1，%2页").arg(m_reportCardNum).arg(m_prepared.size()));
         return true;
+    }
     Dialogs::current().messageBox(QStringLiteral("打印失败：") + failure, QStringLiteral("警告信息"),
                                   Dialogs::Icon::Warning);
     return false;
@@ -439,9 +450,12 @@ void ReportPane::ToolButton15Click()
         ClearPreview();
         return;
     }
+    if (!AdminGate::pass(QStringLiteral("导出图片")))
+        return;
     const QString folder = Dialogs::current().chooseFolder(QStringLiteral("请指定文件夹"), QString());
     if (folder.isEmpty())
         return;
     // A failed export (folder not writable, disk full) leaves no file and says nothing.
-    m_pictures.exportBmp(folder, m_reportCardNum);
+    if (m_pictures.exportBmp(folder, m_reportCardNum))
+        AuditTrail::record(QStringLiteral("证件图片导出"), QStringLiteral("%1，%2").arg(folder, m_reportCardNum));
 }

@@ -181,4 +181,34 @@ bool setCentral(const Central& central, QString* error)
     ini.set(K::CentralStation, Gbk::fromUnicode(central.station.trimmed()));
     return ini.save(error);
 }
+
+QByteArray adminHash(const IniFile& ini)
+{
+    return ini.readString(K::AdminHash).trimmed();
+}
+
+bool setAdminHash(const QByteArray& hash, QString* error)
+{
+    return writeOne(K::AdminHash, hash, error);
+}
+
+int keepDays(const IniFile& ini)
+{
+    return std::max(0, int(ini.readInteger(K::nKeepDays)));
+}
+
+bool setKeepDays(int days, QString* error)
+{
+    return writeOne(K::nKeepDays, std::max(0, days), error);
+}
+
+bool maskExport(const IniFile& ini)
+{
+    return ini.readBool(K::bMaskExport);
+}
+
+bool setMaskExport(bool on, QString* error)
+{
+    return writeOne(K::bMaskExport, on, error);
+}
 }  // namespace DirectSettings

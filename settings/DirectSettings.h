@@ -64,4 +64,13 @@ struct Central {
 Central central(const IniFile& ini = IniFile::programSettings());
 /// The three keys in one replacement of the file.
 bool setCentral(const Central& central, QString* error = nullptr);
+// Privacy / AdminHash: the administrator password's hash in libsodium's string form; empty = none.
+QByteArray adminHash(const IniFile& ini = IniFile::programSettings());
+bool setAdminHash(const QByteArray& hash, QString* error = nullptr);
+// Privacy / nKeepDays: days checks are kept, 0 (and anything below) = forever.
+int keepDays(const IniFile& ini = IniFile::programSettings());
+bool setKeepDays(int days, QString* error = nullptr);
+// Privacy / bMaskExport: exports and outputs de-identified.
+bool maskExport(const IniFile& ini = IniFile::programSettings());
+bool setMaskExport(bool on, QString* error = nullptr);
 }  // namespace DirectSettings

@@ -68,4 +68,9 @@ inline constexpr SettingKey ServiceToken{"Service", "Token", T::String, 0, ""};
 inline constexpr SettingKey CentralEnabled{"Central", "bEnabled", T::Bool, 0, ""};
 inline constexpr SettingKey CentralConnection{"Central", "Connection", T::String, 0, ""};
 inline constexpr SettingKey CentralStation{"Central", "Station", T::String, 0, ""};
+// Personal data: the administrator password's Argon2id hash (empty: no password, nothing asks).
+inline constexpr SettingKey AdminHash{"Privacy", "AdminHash", T::String, 0, ""};
+// Days checks are kept (0: forever), and whether what leaves the counter is de-identified.
+inline constexpr SettingKey nKeepDays{"Privacy", "nKeepDays", T::Int, 0, ""};
+inline constexpr SettingKey bMaskExport{"Privacy", "bMaskExport", T::Bool, 0, ""};
 }  // namespace SettingKeys

@@ -1,5 +1,6 @@
 #include "CardStore.h"
 
+#include "AuditLog.h"
 #include "Clock.h"
 #include "Gbk.h"
 #include "NameOrder.h"
@@ -437,6 +438,8 @@ void CardStore::EnsureSchema(QSqlDatabase& db)
             q.exec(QString::fromLatin1(AddHolderColumnSql).arg(QLatin1String(column)));
     }
     q.exec(QString::fromLatin1(CreateOutboxSql));
+    // The audit log, added to files of older versions; without it the program runs on unlogged.
+    AuditLog::ensureTable(db);
 }
 
 bool CardStore::EmptyRecords(QSqlDatabase db)

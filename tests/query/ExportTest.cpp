@@ -400,6 +400,38 @@ private slots:
         QCOMPARE(r[27 + 11].type, quint16(0x0201));
     }
 
+    // bMaskExport: the worksheet and the XML carry the shortened number and the address up to its
+    // district; the window and the filter go on with the stored values.
+    void maskedExports()
+    {
+        QString error;
+        QVERIFY2(DirectSettings::setMaskExport(true, &error), qPrintable(error));
+        Holder h = makeHolder(QStringLiteral("11010119800101002X"), QStringLiteral("张三"));
+        h.address = QStringLiteral("北京市东城区景山前街4号");
+        m_db->addHolder(h);
+        open();
+        for (const QString& type : {XmlType, ExcelType}) {
+            m_dialogs->paths.enqueue(out(QStringLiteral("masked")));
+            m_dialogs->fileTypes.enqueue(type);
+            m_window->ToolButton10Click();
+        }
+        const QByteArray xml = readFile(out(QStringLiteral("MASKED.XML")));
+        QVERIFY2(xml.contains("IDCardNum=\"110101********002X\""), xml.constData());
+        QVERIFY(xml.contains(QStringLiteral("Address=\"北京市东城区\"").toUtf8()));
+        QVERIFY(!xml.contains("11010119800101002X"));
+        QVERIFY(!xml.contains(QStringLiteral("景山").toUtf8()));
+        QStringList cells;
+        for (const SheetRecord& r : sheetRecords(readFile(out(QStringLiteral("MASKED.XLS")))))
+            if (r.type == 0x0204 && r.row == 1)
+                cells.append(labelText(r));
+        QVERIFY2(cells.contains(QStringLiteral("110101********002X")), qPrintable(cells.join(u'|')));
+        QVERIFY(cells.contains(QStringLiteral("北京市东城区")));
+        QVERIFY(!cells.contains(QStringLiteral("11010119800101002X")));
+        QCOMPARE(m_window->IDSet()->value(QStringLiteral("IDCardNum")).toString(),
+                 QStringLiteral("11010119800101002X"));
+        QVERIFY(DirectSettings::setMaskExport(false));
+    }
+
     void fileNames_data()
     {
         QTest::addColumn<QString>("typed");

@@ -1,0 +1,24 @@
+#pragma once
+#include "RecordSource.h"
+
+#include <QDate>
+#include <QObject>
+
+class QTimer;
+
+/// Runs the retention purge when the program starts and then once a day while it runs, when
+/// FillInfo.ini [Privacy] nKeepDays asks for it; each purge leaves a row in the audit log.
+class RetentionSchedule : public QObject {
+public:
+    RetentionSchedule(RecordSource records, QString dataFolder, QObject* parent = nullptr);
+
+    /// Purges now if the day changed since the last purge (always the first time). The setting is
+    /// read afresh each time, so a change in the setup dialog counts from the next check.
+    void purgeIfDue();
+
+private:
+    RecordSource m_records;
+    QString m_dataFolder;
+    QDate m_lastPurge;
+    QTimer* m_timer;
+};

@@ -1,0 +1,138 @@
+// The retention purge: half the checks of a store go (holders with only old checks go with
+// them), then the first page of the query window's holder list is read; and the cost of one
+// audit row.
+//   idvera_retention_bench [--holders N] [--dir FOLDER]
+// Default 1,000,000 holders with two checks each: 2,000,000 checks, 1,000,000 of them older than
+// the kept days. The store is a copy of the shipped qlid.mdb filled with bulk inserts.
+#include "AuditLog.h"
+#include "CardStore.h"
+#include "Clock.h"
+#include "RecordQuery.h"
+#include "Retention.h"
+#include "RowCursor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+const QDate Today(2026, 12, 13);
+constexpr int KeepDays = 365;
+
+// Even holders: both checks two years old; odd holders: both last month.
+bool fill(const QString& file, qint64 holders, QString* error)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bulk"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        ok =
+            ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        ok = ok && db.transaction();
+        QSqlQuery holder(db), check(db);
+        ok =
+            ok &&
+            holder.prepare(QStringLiteral(
+                "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, IssueOrgan, Photo) "
+                "VALUES (?, '张三', '男', '汉族', '1980-01-01', '北京市东城区景山前街4号', '北京市公安局东城分局', ?)"));
+        ok = ok && check.prepare(
+                       QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
+        const QByteArray photo(3000, 'p');
+        for (qint64 i = 0; ok && i < holders; ++i) {
+            const QString n = QString::number(110105000000000000LL + i);
+            holder.bindValue(0, n);
+            holder.bindValue(1, photo);
+            ok = holder.exec();
+            const QString day = i % 2 == 0 ? QStringLiteral("2024-12-0") : QStringLiteral("2026-11-0");
+            for (int k = 1; ok && k <= 2; ++k) {
+                check.bindValue(0, n);
+                check.bindValue(1, day + QString::number(k) + QStringLiteral(" 10:00:00"));
+                ok = check.exec();
+            }
+        }
+        ok = ok && db.commit();
+        if (!ok && error)
+            *error = db.lastError().text() + holder.lastError().text() + check.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
+    return ok;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 holders = 1000000;
+    QString dir;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--holders"))
+            holders = args[i + 1].toLongLong();
+        if (args[i] == QLatin1String("--dir"))
+            dir = args[i + 1];
+    }
+    QTemporaryDir temp(dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/retention-XXXXXX")
+                                     : dir + QStringLiteral("/retention-XXXXXX"));
+    const QString file = temp.filePath(QStringLiteral("qlid.mdb"));
+    if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file))
+        return std::fprintf(stderr, "no shipped qlid.mdb\n"), 1;
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    if (!fill(file, holders, &error))
+        return std::fprintf(stderr, "fill: %s\n", qPrintable(error)), 1;
+    std::printf("filled %lld holders, %lld checks in %.1f s, file %.0f MB\n", holders, 2 * holders,
+                t.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
+    std::fflush(stdout);
+
+    CardStore store;
+    if (!store.openFile(file, &error))
+        return std::fprintf(stderr, "open: %s\n", qPrintable(error)), 1;
+    store.EnsureSchema();
+
+    FixedClock clock(QDateTime(Today, QTime(9, 0)));
+    Clock::install(&clock);
+    t.restart();
+    const PurgeOutcome out = Retention::purge(store.records(), KeepDays, Today);
+    const double purgeSeconds = t.elapsed() / 1000.0;
+    if (!out.ok)
+        return std::fprintf(stderr, "purge: %s\n", qPrintable(out.error)), 1;
+    t.restart();
+    Retention::freePages(store.records());
+    const double freeSeconds = t.elapsed() / 1000.0;
+    std::printf("purge: %lld checks and %lld holders removed in %.1f s, pages freed in %.1f s, together %.1f s "
+                "(goal under 30 s), file now %.0f MB\n",
+                out.checksRemoved, out.holdersRemoved, purgeSeconds, freeSeconds, purgeSeconds + freeSeconds,
+                QFileInfo(file).size() / 1e6);
+    std::fflush(stdout);
+
+    // The query window afterwards: the first rows of the holder list.
+    t.restart();
+    RowCursor rows;
+    int shown = 0;
+    if (store.records().open(RecordQuery::holders(), 200, &rows, &error))
+        while (rows.next())
+            ++shown;
+    std::printf("holder list after the purge: %d rows in %.1f ms\n", shown, t.nsecsElapsed() / 1e6);
+
+    // One audit row, as each logged action adds (reads themselves write none).
+    const AuditLog log(store.records());
+    constexpr int Rows = 200;
+    t.restart();
+    for (int i = 0; i < Rows; ++i)
+        log.append(QStringLiteral("数据导出"), QStringLiteral("XML /tmp/ID.XML，%1行").arg(i));
+    std::printf("audit row: %.2f ms each\n", t.nsecsElapsed() / 1e6 / Rows);
+    Clock::install(nullptr);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "RecordSource.h"
+
+#include <QDate>
+#include <QString>
+
+/// What one purge removed.
+struct PurgeOutcome {
+    bool ok = false;
+    QString error;
+    qint64 checksRemoved = 0;
+    qint64 holdersRemoved = 0;  // with their photos
+    int filesRemoved = 0;
+};
+
+/// Keeping records only as long as the counter needs them: checks older than the kept days go,
+/// then the holders left without any check, in one transaction, so that a purge cut short leaves
+/// the file as it was before. freePages() then gives the freed pages back to the file system.
+namespace Retention {
+/// The first day whose checks are kept: today minus keepDays. A check exactly keepDays old
+/// stays, one a day older goes.
+QDate firstKeptDay(const QDate& today, int keepDays);
+/// Purges the database; keepDays <= 0 keeps everything and does nothing.
+PurgeOutcome purge(const RecordSource& source, int keepDays, const QDate& today);
+/// Returns the pages a purge freed to the file system (VACUUM); run after a purge that removed rows.
+bool freePages(const RecordSource& source);
+/// Removes the files of folder (the raw card files and fingerprint pictures of "Data") last
+/// written before the first kept day. Returns how many went.
+int removeOldFiles(const QString& folder, int keepDays, const QDate& today);
+}  // namespace Retention
