@@ -213,6 +213,8 @@ void MainWindowLife::bringForward()
     m_form.setVisible(true);
     makeForeground(&m_form);
     m_form.show();
+    // Asserted anew: the window manager may have dropped the state the widget still records.
+    setTopmost(&m_form, false);
     setTopmost(&m_form, true);
 }
 

@@ -39,8 +39,8 @@ CardFaceTexts cardFaceTexts(const HolderRecord& r)
     auto part = [&](int v) { return birth.isValid() ? QString::number(v) : QString(); };
     QString validity = r.availabilityBegin + u',' + r.availabilityEnd;
     validity.replace(u'-', u'.').replace(u',', u'-');
-    return {r.name,    r.sex,        r.folk,  part(birth.year()), part(birth.month()), part(birth.day()), r.address,
-            r.cardNum, r.issueOrgan, validity};
+    return {r.name,    r.sex,        r.folk,   part(birth.year()), part(birth.month()), part(birth.day()), r.address,
+            r.cardNum, r.issueOrgan, validity, r.cardType,         r.passNum,           r.issueCount};
 }
 
 QImage photoFromBlob(const QByteArray& blob)

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     QTemporaryDir temp(dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/retention-XXXXXX")
                                      : dir + QStringLiteral("/retention-XXXXXX"));
     const QString file = temp.filePath(QStringLiteral("qlid.mdb"));
-    if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file))
+    if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file))
         return std::fprintf(stderr, "no shipped qlid.mdb\n"), 1;
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     QString error;

@@ -36,7 +36,7 @@ private:
     QString shippedCopy() const
     {
         const QString file = m_dir->filePath(QStringLiteral("qlid.mdb"));
-        if (!QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file))
+        if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file))
             qFatal("cannot copy the shipped qlid.mdb");
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         return file;
@@ -155,7 +155,7 @@ void AuditLogTest::olderFileGetsTheTable()
     CardStore older;
     QString error;
     const QString file = m_dir->filePath(QStringLiteral("older.mdb"));
-    QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file));
+    QVERIFY(QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY2(older.openFile(file, &error), qPrintable(error));
     QSqlQuery drop(older.records().database());

@@ -65,7 +65,7 @@ void RetentionTest::init()
     Clock::install(m_clock.get());
     m_dir = std::make_unique<QTemporaryDir>();
     const QString file = m_dir->filePath(QStringLiteral("qlid.mdb"));
-    QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/qlid.mdb"), file));
+    QVERIFY(QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     m_store = std::make_unique<CardStore>();
     QString error;
