@@ -29,6 +29,9 @@ QStringList SettingsChanges::changed(const FillComponent& record, const IniFile&
     // Written to the file by the dialog itself.
     for (const SettingKey* key :
          {&K::bContinueRead, &K::bAutoPrint, &K::bSaveSrv, &K::ServiceEnabled, &K::bkPic, &K::LogoPic})
-        field(m_file.readString(*key) != file.readString(*key), *key);
+        // compared as the file's text, whatever the key's type
+        field(m_file.readString(key->section, key->name, QByteArray()) !=
+                  file.readString(key->section, key->name, QByteArray()),
+              *key);
     return keys;
 }

@@ -78,7 +78,8 @@ private:
     {
         const QString id = window(PasswordTitle);
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-        QTest::qWaitFor([&] { return xdotool({QStringLiteral("getactivewindow")}) == id; }, 5000);
+        QVERIFY2(QTest::qWaitFor([&] { return xdotool({QStringLiteral("getactivewindow")}) == id; }, 5000),
+                 "the password dialog did not become the active window");
         if (!text.isEmpty())
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
         xdotool({QStringLiteral("key"), QLatin1String(key)});
@@ -102,7 +103,8 @@ private:
         for (int attempt = 0; attempt < 3 && !windows(title).isEmpty(); ++attempt) {
             const QString id = window(title);
             xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-            QTest::qWaitFor([&] { return xdotool({QStringLiteral("getactivewindow")}) == id; }, 5000);
+            if (!QTest::qWaitFor([&] { return xdotool({QStringLiteral("getactivewindow")}) == id; }, 5000))
+                continue;
             xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
             if (waitForNoWindow(title, 5000))
                 return true;

@@ -230,7 +230,7 @@ void ServiceTest::webSocketClientReceivesCardThenCheck()
     QTRY_COMPARE(m_service->clientCount(), 1);
 
     m_service->publishCard(residentCard());
-    m_service->publishCheck({QStringLiteral("2026-12-11 10:00:01"), true, 87, -1});
+    m_service->publishCheck({QStringLiteral("2026-12-11 10:00:01"), true, 87, -1, QString()});
     // With the central database on, the check names this counter's station.
     m_service->publishCheck({QStringLiteral("2026-12-11 10:00:02"), true, 87, -1, QStringLiteral("前台一号")});
     QTRY_COMPARE(received.size(), 3);
@@ -406,7 +406,7 @@ void ServiceTest::lastCardFollowsTheDisplay()
     QCOMPARE(card[QStringLiteral("fields")][QStringLiteral("address")].toString(), residentCard().address);
 
     // The follow-up's result joins the card on display.
-    m_service->publishCheck({QStringLiteral("2026-12-11 10:00:01"), true, -1, -1});
+    m_service->publishCheck({QStringLiteral("2026-12-11 10:00:01"), true, -1, -1, QString()});
     card = QJsonDocument::fromJson(bodyOf(get())).object();
     QCOMPARE(card[QStringLiteral("check")][QStringLiteral("stored")], QJsonValue(true));
     QString why;

@@ -154,7 +154,7 @@ void ServiceBrowserTest::allowedPageShowsEachCardAndTheClear()
              qPrintable(shown));
     QVERIFY(shown.contains(QStringLiteral("有效")));
 
-    m_service->publishCheck({QStringLiteral("2026-12-11 10:00:01"), true, 91, 88});
+    m_service->publishCheck({QStringLiteral("2026-12-11 10:00:01"), true, 91, 88, QString()});
     QVERIFY(waitForReport(QStringLiteral("2026-12-11 10:00:01 指纹比对 91, 88")));
 
     // The window clears: the page stops showing the holder.
