@@ -10,14 +10,15 @@
 namespace PermitCard {
 
 using CardText::Field;
-constexpr Field Name{0, 15};
-constexpr Field Sex{30, 1};
-constexpr Field Birth{36, 8};
-constexpr Field Address{52, 35};
-constexpr Field Number{122, 18};
-constexpr Field Issuer{158, 15};
-constexpr Field Begin{188, 8};
-constexpr Field End{204, 8};
+// The fields both cards share lie where the resident card has them.
+using ResidentCard::Address;
+using ResidentCard::Begin;
+using ResidentCard::Birth;
+using ResidentCard::End;
+using ResidentCard::Issuer;
+using ResidentCard::Name;
+using ResidentCard::Number;
+using ResidentCard::Sex;
 constexpr Field PassNumber{220, 9};
 constexpr Field IssueCount{238, 2};
 constexpr Field CardType{248, 1};
