@@ -4,12 +4,12 @@
 // admin-shots/ of the test's folder.
 #include "AccessibleScreen.h"
 #include "AdminPassword.h"
+#include "DesktopDriver.h"
 #include "ProgramUnderTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -21,22 +21,6 @@ const QString QueryTitle = QStringLiteral("数据查询");
 const QString SetupTitle = QStringLiteral("参数设置");
 const QString Password = QStringLiteral("counter-2026");
 
-constexpr auto run = &ProgramUnderTest::run;
-
-QString xdotool(const QStringList& args)
-{
-    return run(QStringLiteral("xdotool"), args);
-}
-
-QRect insideOf(const QString& id)
-{
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto number = [&info](const char* key) {
-        const QRegularExpression re(QLatin1String(key) + QStringLiteral(":\\s*(-?\\d+)"));
-        return re.match(info).captured(1).toInt();
-    };
-    return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
-}
 }  // namespace
 
 class AdminPasswordRunTest : public QObject {
@@ -50,46 +34,14 @@ private slots:
     void auditLogHoldsWhatWasDone();
 
 private:
-    QStringList windows(const QString& title) const
-    {
-        return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--pid"), QString::number(m_program.processId()), QStringLiteral("--name"),
-                        QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QString window(const QString& title) const { return windows(title).value(0); }
-    bool waitForWindow(const QString& title, int ms = 15000) const
-    {
-        return QTest::qWaitFor([&] { return !windows(title).isEmpty(); }, ms);
-    }
-    bool waitForNoWindow(const QString& title, int ms = 15000) const
-    {
-        return QTest::qWaitFor([&] { return windows(title).isEmpty(); }, ms);
-    }
-    void click(const QString& id, int x, int y) const
-    {
-        const QRect inside = insideOf(id);
-        xdotool({QStringLiteral("mousemove"), QString::number(inside.x() + x), QString::number(inside.y() + y),
-                 QStringLiteral("click"), QStringLiteral("1")});
-        QTest::qWait(150);
-    }
     // Types into the password dialog once it is the active window, then Enter or Escape.
     void answer(const QString& text, const char* key) const
     {
-        const QString id = window(PasswordTitle);
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-        QVERIFY2(QTest::qWaitFor([&] { return xdotool({QStringLiteral("getactivewindow")}) == id; }, 5000),
-                 "the password dialog did not become the active window");
+        QVERIFY2(m_desk.activate(m_desk.window(PasswordTitle)), "the password dialog did not become the active window");
         if (!text.isEmpty())
-            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
-        xdotool({QStringLiteral("key"), QLatin1String(key)});
-        QTest::qWait(300);
-    }
-    void shot(const QString& name) const
-    {
-        QTest::qWait(300);
-        run(QStringLiteral("import"),
-            {QStringLiteral("-window"), QStringLiteral("root"), m_shots.filePath(name + QStringLiteral(".png"))});
+            m_desk.type(text);
+        m_desk.keys({QLatin1String(key)});
+        QTest::qWait(150);
     }
     QString passwordMessage() const
     {
@@ -98,24 +50,11 @@ private:
                 return w.name;
         return {};
     }
-    bool closeWithEscape(const QString& title) const
-    {
-        for (int attempt = 0; attempt < 3 && !windows(title).isEmpty(); ++attempt) {
-            const QString id = window(title);
-            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-            if (!QTest::qWaitFor([&] { return xdotool({QStringLiteral("getactivewindow")}) == id; }, 5000))
-                continue;
-            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-            if (waitForNoWindow(title, 5000))
-                return true;
-        }
-        return windows(title).isEmpty();
-    }
 
     ProgramUnderTest m_harness;
-    QDir m_shots;
     QProcess m_windowManager;
     QProcess m_program;
+    DesktopDriver m_desk{m_program, QStringLiteral("admin-shots")};
 };
 
 void AdminPasswordRunTest::initTestCase()
@@ -123,14 +62,7 @@ void AdminPasswordRunTest::initTestCase()
     for (const char* tool : {"openbox", "xdotool", "xwininfo", "xprop", "import"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is needed (scripts/deps/desktop.txt)").arg(QLatin1String(tool))));
-    QVERIFY(QDir().mkpath(QStringLiteral("admin-shots")));
-    m_shots = QDir(QStringLiteral("admin-shots"));
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(m_windowManager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-             .contains(QLatin1String("not found")),
-        10000);
+    QVERIFY2(DesktopDriver::startWindowManager(&m_windowManager), "the window manager did not start");
 
     QVERIFY(m_harness.install());
     QFile ini(m_harness.home(QStringLiteral("FillInfo.ini")));
@@ -146,7 +78,7 @@ void AdminPasswordRunTest::initTestCase()
     env.remove(QStringLiteral("LANGUAGE"));
     m_harness.start(&m_program, env);
     QVERIFY(m_program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!windows(MainTitle).isEmpty() || m_program.state() == QProcess::NotRunning, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_desk.windows(MainTitle).isEmpty() || m_program.state() == QProcess::NotRunning, 20000);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended at its start: its messages are above");
     QTest::qWait(1000);
 }
@@ -166,84 +98,66 @@ void AdminPasswordRunTest::cleanupTestCase()
 
 void AdminPasswordRunTest::queryAsksAndWrongPasswordKeepsItShut()
 {
-    click(window(MainTitle), 577 + 37, 522 + 15);  // 数据查询
-    QVERIFY2(waitForWindow(PasswordTitle), "数据查询 opened without asking for the password");
-    QVERIFY(windows(QueryTitle).isEmpty());
-    shot(QStringLiteral("query-asks"));
+    m_desk.click(m_desk.window(MainTitle), 577 + 37, 522 + 15);  // 数据查询
+    QVERIFY2(m_desk.waitForWindow(PasswordTitle), "数据查询 opened without asking for the password");
+    QVERIFY(m_desk.windows(QueryTitle).isEmpty());
+    m_desk.shot(QStringLiteral("query-asks"));
     answer(QStringLiteral("wrong"), "Return");
     QTRY_COMPARE_WITH_TIMEOUT(passwordMessage(), QStringLiteral("密码错误，还可以再试2次"), 10000);
-    shot(QStringLiteral("query-wrong-password"));
-    QVERIFY(windows(QueryTitle).isEmpty());
+    m_desk.shot(QStringLiteral("query-wrong-password"));
+    QVERIFY(m_desk.windows(QueryTitle).isEmpty());
     answer(Password, "Return");
-    QVERIFY2(waitForNoWindow(PasswordTitle), "the right password did not close the dialog");
-    QVERIFY2(waitForWindow(QueryTitle), "the right password did not open the query window");
-    shot(QStringLiteral("query-open"));
-    QVERIFY(closeWithEscape(QueryTitle));
+    QVERIFY2(m_desk.waitForNoWindow(PasswordTitle), "the right password did not close the dialog");
+    QVERIFY2(m_desk.waitForWindow(QueryTitle), "the right password did not open the query window");
+    m_desk.shot(QStringLiteral("query-open"));
+    QVERIFY(m_desk.closeWithEscape(QueryTitle));
 }
 
 void AdminPasswordRunTest::setupAsksAndCancelKeepsItShut()
 {
-    click(window(MainTitle), 343 + 37, 522 + 15);  // 参数设置
-    QVERIFY2(waitForWindow(PasswordTitle), "参数设置 opened without asking for the password");
+    m_desk.click(m_desk.window(MainTitle), 343 + 37, 522 + 15);  // 参数设置
+    QVERIFY2(m_desk.waitForWindow(PasswordTitle), "参数设置 opened without asking for the password");
     answer(QString(), "Escape");
-    QVERIFY(waitForNoWindow(PasswordTitle));
+    QVERIFY(m_desk.waitForNoWindow(PasswordTitle));
     QTest::qWait(500);
-    QVERIFY2(windows(SetupTitle).isEmpty(), "参数设置 opened after the password was cancelled");
+    QVERIFY2(m_desk.windows(SetupTitle).isEmpty(), "参数设置 opened after the password was cancelled");
 
-    click(window(MainTitle), 343 + 37, 522 + 15);
-    QVERIFY(waitForWindow(PasswordTitle));
+    m_desk.click(m_desk.window(MainTitle), 343 + 37, 522 + 15);
+    QVERIFY(m_desk.waitForWindow(PasswordTitle));
     answer(Password, "Return");
-    QVERIFY2(waitForWindow(SetupTitle), "the right password did not open the setup dialog");
-    shot(QStringLiteral("setup-open"));
-    QVERIFY(closeWithEscape(SetupTitle));
+    QVERIFY2(m_desk.waitForWindow(SetupTitle), "the right password did not open the setup dialog");
+    m_desk.shot(QStringLiteral("setup-open"));
+    QVERIFY(m_desk.closeWithEscape(SetupTitle));
 }
 
 void AdminPasswordRunTest::exportInsideTheQueryWindowAsks()
 {
-    click(window(MainTitle), 577 + 37, 522 + 15);
-    QVERIFY(waitForWindow(PasswordTitle));
+    m_desk.click(m_desk.window(MainTitle), 577 + 37, 522 + 15);
+    QVERIFY(m_desk.waitForWindow(PasswordTitle));
     answer(Password, "Return");
-    QVERIFY(waitForWindow(QueryTitle));
+    QVERIFY(m_desk.waitForWindow(QueryTitle));
     QTest::qWait(800);
     QRect exportButton;
-    QTRY_VERIFY_WITH_TIMEOUT(!(exportButton =
-                                   [this] {
-                                       for (const ShownWidget& w :
-                                            AccessibleScreen::widgets(m_program.processId(), QueryTitle))
-                                           if (w.name == QStringLiteral("导出") && w.showing)
-                                               return w.screenBox;
-                                       return QRect();
-                                   }())
-                                  .isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!(exportButton = m_desk.widgetOnScreen(QueryTitle, QStringLiteral("导出"))).isEmpty(),
                              10000);
-    xdotool({QStringLiteral("mousemove"), QString::number(exportButton.center().x()),
-             QString::number(exportButton.center().y()), QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY2(waitForWindow(PasswordTitle), "导出 went on without asking for the password");
-    shot(QStringLiteral("export-asks"));
+    m_desk.clickOnScreen(exportButton);
+    QVERIFY2(m_desk.waitForWindow(PasswordTitle), "导出 went on without asking for the password");
+    m_desk.shot(QStringLiteral("export-asks"));
     answer(QString(), "Escape");
-    QVERIFY(waitForNoWindow(PasswordTitle));
+    QVERIFY(m_desk.waitForNoWindow(PasswordTitle));
     QTest::qWait(500);
-    QVERIFY2(windows(QStringLiteral("导出文件")).isEmpty(),
+    QVERIFY2(m_desk.windows(QStringLiteral("导出文件")).isEmpty(),
              "the export dialog opened after the password was cancelled");
 
     // 审计日志 in the report toolbar: the log read-only, newest first.
     QRect auditButton;
-    QTRY_VERIFY_WITH_TIMEOUT(!(auditButton =
-                                   [this] {
-                                       for (const ShownWidget& w :
-                                            AccessibleScreen::widgets(m_program.processId(), QueryTitle))
-                                           if (w.name == QStringLiteral("审计日志") && w.showing)
-                                               return w.screenBox;
-                                       return QRect();
-                                   }())
-                                  .isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!(auditButton = m_desk.widgetOnScreen(QueryTitle, QStringLiteral("审计日志"))).isEmpty(),
                              10000);
-    xdotool({QStringLiteral("mousemove"), QString::number(auditButton.center().x()),
-             QString::number(auditButton.center().y()), QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY2(waitForWindow(QStringLiteral("审计日志")), "审计日志 opened no window");
-    shot(QStringLiteral("audit-log-view"));
-    QVERIFY(closeWithEscape(QStringLiteral("审计日志")));
-    QVERIFY(closeWithEscape(QueryTitle));
+    m_desk.clickOnScreen(auditButton);
+    QVERIFY2(m_desk.waitForWindow(QStringLiteral("审计日志")), "审计日志 opened no window");
+    m_desk.shot(QStringLiteral("audit-log-view"));
+    QVERIFY(m_desk.closeWithEscape(QStringLiteral("审计日志")));
+    QVERIFY(m_desk.closeWithEscape(QueryTitle));
 }
 
 void AdminPasswordRunTest::auditLogHoldsWhatWasDone()
