@@ -15,6 +15,7 @@
 
 #include <cstdio>
 
+#include "BulkStore.h"
 #include "CardStore.h"
 #include "HolderExport.h"
 #include "QueryDataSet.h"
@@ -23,42 +24,19 @@
 
 namespace {
 
+// Names that differ, both sexes, one check each.
 bool fill(const QString& file, int holders, QString* error)
 {
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bulk"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        QSqlQuery q(db);
-        ok =
-            ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        ok = ok && db.transaction();
-        QSqlQuery holder(db), check(db);
-        ok = ok && holder.prepare(QStringLiteral(
-                       "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, "
-                       "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation) "
-                       "VALUES (?, ?, ?, '汉族', '1980-01-01', '北京市东城区景山前街4号', '', '北京市公安局东城分局', "
-                       "'2010-01-01', '2030-01-01', '1-2', '', '')"));
-        ok = ok && check.prepare(
-                       QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
-        for (int i = 0; ok && i < holders; ++i) {
-            const QString n = QString::number(110105000000000000LL + i);
-            holder.bindValue(0, n);
-            holder.bindValue(1, QStringLiteral("张") + QString::number(i));
-            holder.bindValue(2, i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
-            ok = holder.exec();
-            check.bindValue(0, n);
-            check.bindValue(1, QStringLiteral("2020-01-01 10:00:00"));
-            ok = ok && check.exec();
-        }
-        ok = ok && db.commit();
-        if (!ok && error)
-            *error = db.lastError().text() + holder.lastError().text() + check.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
-    return ok;
+    BulkStore store;
+    store.holders = holders;
+    store.person = [](qint64 i) {
+        BulkPerson who;
+        who.name = QStringLiteral("张") + QString::number(i);
+        who.sex = i % 2 ? QStringLiteral("男") : QStringLiteral("女");
+        return who;
+    };
+    store.checkTimes = [](qint64) { return QStringList{QStringLiteral("2020-01-01 10:00:00")}; };
+    return store.fill(file, error);
 }
 
 int argValue(const QStringList& args, const char* name, int fallback)

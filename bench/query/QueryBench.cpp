@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BulkStore.h"
 #include "CardStore.h"
 #include "ProgramFolder.h"
 #include "TFreport.h"
@@ -39,48 +40,28 @@ QByteArray portrait()
     return bytes;
 }
 
+// Names and birth dates spread as in life, the first `photos` holders with a photo.
 bool fill(const QString& file, int holders, int checksPerHolder, int photos, QString* error)
 {
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bulk"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        QSqlQuery q(db);
-        ok =
-            ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        ok = ok && db.transaction();
-        QSqlQuery holder(db), check(db);
-        ok = ok && holder.prepare(QStringLiteral(
-                       "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, "
-                       "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation, Photo) "
-                       "VALUES (?, ?, ?, '汉族', ?, '北京市东城区景山前街4号', '', '北京市公安局东城分局', "
-                       "'2010-01-01', '2030-01-01', '1-2', '', '', ?)"));
-        ok = ok && check.prepare(
-                       QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
-        const QByteArray photo = portrait();
-        const QString surnames = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施张");
-        for (int i = 0; ok && i < holders; ++i) {
-            const QString n = QString::number(110105000000000000LL + i);
-            holder.bindValue(0, n);
-            holder.bindValue(1, surnames.at((i * 7919) % surnames.size()) + QString::number((i * 104729) % 100000));
-            holder.bindValue(2, i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
-            holder.bindValue(3, QDate(1940, 1, 1).addDays((i * 7717) % 25000).toString(QStringLiteral("yyyy-MM-dd")));
-            holder.bindValue(4, i < photos ? QVariant(photo) : QVariant(QMetaType(QMetaType::QByteArray)));
-            ok = holder.exec();
-            for (int k = 0; ok && k < checksPerHolder; ++k) {
-                check.bindValue(0, n);
-                check.bindValue(1, QStringLiteral("2020-01-%1 10:00:00").arg(k + 1, 2, 10, QLatin1Char('0')));
-                ok = check.exec();
-            }
-        }
-        ok = ok && db.commit();
-        if (!ok && error)
-            *error = db.lastError().text() + holder.lastError().text() + check.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
-    return ok;
+    BulkStore store;
+    store.holders = holders;
+    const QString surnames = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许何吕施张");
+    store.person = [&surnames](qint64 i) {
+        BulkPerson who;
+        who.name = surnames.at((i * 7919) % surnames.size()) + QString::number((i * 104729) % 100000);
+        who.sex = i % 2 ? QStringLiteral("男") : QStringLiteral("女");
+        who.birthDay = QDate(1940, 1, 1).addDays((i * 7717) % 25000).toString(QStringLiteral("yyyy-MM-dd"));
+        return who;
+    };
+    const QByteArray picture = portrait();
+    store.photo = [&picture, photos](qint64 i) { return i < photos ? picture : QByteArray(); };
+    store.checkTimes = [checksPerHolder](qint64) {
+        QStringList times;
+        for (int k = 0; k < checksPerHolder; ++k)
+            times.append(QStringLiteral("2020-01-%1 10:00:00").arg(k + 1, 2, 10, QLatin1Char('0')));
+        return times;
+    };
+    return store.fill(file, error);
 }
 
 // Wall time on a shared machine depends on its load; the thread's CPU time shows the work itself.

@@ -4,6 +4,7 @@
 // --big adds the 1,000,000-holder store. Each store is a copy of the shipped qlid.mdb filled
 // with bulk inserts (two checks per holder) in a temporary folder on disk; the timed stores run
 // with the product's journal and sync settings.
+#include "BulkStore.h"
 #include "CardNumber.h"
 #include "CardStore.h"
 #include "Gbk.h"
@@ -28,46 +29,18 @@ namespace {
 
 QByteArray holderNumber(qint64 i)
 {
-    return QByteArray::number(110105000000000000LL + i);
+    return BulkStore::cardNumber(i).toLatin1();
 }
 
+// Two checks each, a day apart.
 bool fill(const QString& file, qint64 holders, QString* error)
 {
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bulk"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        QSqlQuery q(db);
-        // Bulk filling only: no journal, no syncs.
-        ok =
-            ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        ok = ok && db.transaction();
-        QSqlQuery holder(db), check(db);
-        ok = ok && holder.prepare(QStringLiteral(
-                       "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, "
-                       "AvailabilityBegin, AvailabilityEnd, ControlNum, englishName, nation) "
-                       "VALUES (?, '张三', '男', '汉族', '1980-01-01', '北京市东城区景山前街4号', '', "
-                       "'北京市公安局东城分局', '2010-01-01', '2030-01-01', '1-2', '', '')"));
-        ok = ok && check.prepare(
-                       QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
-        for (qint64 i = 0; ok && i < holders; ++i) {
-            const QString n = QString::fromLatin1(holderNumber(i));
-            holder.bindValue(0, n);
-            ok = holder.exec();
-            for (int k = 0; ok && k < 2; ++k) {
-                check.bindValue(0, n);
-                check.bindValue(1, QStringLiteral("2020-01-0%1 10:00:00").arg(k + 1));
-                ok = check.exec();
-            }
-        }
-        ok = ok && db.commit();
-        if (!ok && error)
-            *error = db.lastError().text() + holder.lastError().text() + check.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
-    return ok;
+    BulkStore store;
+    store.holders = holders;
+    store.checkTimes = [](qint64) {
+        return QStringList{QStringLiteral("2020-01-01 10:00:00"), QStringLiteral("2020-01-02 10:00:00")};
+    };
+    return store.fill(file, error);
 }
 
 double median(std::vector<double> v)
