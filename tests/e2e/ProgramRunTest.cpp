@@ -4,8 +4,6 @@
 #include "AccessibleScreen.h"
 #include "CardFile.h"
 #include "CardText.h"
-#include "ForeignerCard.h"
-#include "Gbk.h"
 #include "ProgramUnderTest.h"
 #include "ResidentCard.h"
 
@@ -24,24 +22,8 @@ namespace {
 const QString Title = ProgramUnderTest::title();
 constexpr auto run = &ProgramUnderTest::run;
 
-struct Holder {
-    QString name;
-    QString number;
-};
-
-Holder holderOf(const QString& id2)
-{
-    CardFile::Contents c;
-    if (!CardFile::read(id2, &c))
-        return {};
-    if (id2.contains(QLatin1String("foreigner"))) {
-        const ForeignerInfo info = ForeignerCard::Decode(c.text);
-        return {Gbk::toUnicode(info.chineseName).trimmed(), QString::fromLatin1(info.cardNumber).trimmed()};
-    }
-    StrInfo info;
-    ResidentCard::Decode(c.text, &info);
-    return {Gbk::toUnicode(info.name).trimmed(), QString::fromLatin1(info.id)};
-}
+using Holder = ProgramUnderTest::CardHolder;
+constexpr auto holderOf = &ProgramUnderTest::holderOf;
 
 // A control found by its kind and its place in the window (96-dpi design units; Xvfb's screen
 // is at 96 dpi): several controls share a text or a place, none both.

@@ -3,13 +3,9 @@
 // recorded by dragging the markers with the mouse and answering the real confirmation box; cards
 // laid on the reader are filled and stored, also while the target application hangs or is gone.
 #include "AccessibleScreen.h"
-#include "CardFile.h"
-#include "ForeignerCard.h"
 #include "Gbk.h"
 #include "ProgramFolder.h"
 #include "ProgramUnderTest.h"
-#include "PermitCard.h"
-#include "ResidentCard.h"
 #include "SettingsFile.h"
 
 #include <QDir>
@@ -44,25 +40,14 @@ QStringList visibleWindows(const QString& title)
 }
 
 struct Holder {
-    QString name;    // as the first box receives it: the Chinese name, or a foreigner's English one
+    QString name;  // as the first box receives it: the Chinese name, or a foreigner's English one
     QString number;
 };
 
 Holder holderOf(const QString& id2)
 {
-    CardFile::Contents c;
-    if (!CardFile::read(id2, &c))
-        return {};
-    if (id2.contains(QLatin1String("foreigner"))) {
-        const ForeignerInfo info = ForeignerCard::Decode(c.text);
-        return {Gbk::toUnicode(info.englishName).trimmed(), QString::fromLatin1(info.cardNumber).trimmed()};
-    }
-    StrInfo info;
-    if (CardText::kindOf(c.text) == CardText::Kind::Permit)
-        PermitCard::Decode(c.text, &info);
-    else
-        ResidentCard::Decode(c.text, &info);
-    return {Gbk::toUnicode(info.name).trimmed(), QString::fromLatin1(info.id)};
+    const ProgramUnderTest::CardHolder h = ProgramUnderTest::holderOf(id2);
+    return {h.englishName.isEmpty() ? h.name : h.englishName, h.number};
 }
 }  // namespace
 

@@ -1,6 +1,10 @@
 #include "ProgramUnderTest.h"
 
 #include "CardFile.h"
+#include "CardText.h"
+#include "ForeignerCard.h"
+#include "Gbk.h"
+#include "PermitCard.h"
 #include "ProgramTitle.h"
 #include "ResidentCard.h"
 
@@ -24,12 +28,31 @@ QString ProgramUnderTest::demo(const QString& name)
 
 QString ProgramUnderTest::numberOf(const QString& demoName)
 {
+    return holderOf(demo(demoName)).number;
+}
+
+ProgramUnderTest::CardHolder ProgramUnderTest::holderOf(const QString& cardFile)
+{
     CardFile::Contents c;
-    if (!CardFile::read(demo(demoName), &c))
+    if (!CardFile::read(cardFile, &c))
         return {};
-    StrInfo info;
-    ResidentCard::Decode(c.text, &info);
-    return QString::fromLatin1(info.id);
+    switch (CardText::kindOf(c.text)) {
+    case CardText::Kind::Foreigner: {
+        const ForeignerInfo info = ForeignerCard::Decode(c.text);
+        return {Gbk::toUnicode(info.chineseName).trimmed(), Gbk::toUnicode(info.englishName).trimmed(),
+                QString::fromLatin1(info.cardNumber).trimmed()};
+    }
+    case CardText::Kind::Permit: {
+        StrInfo info;
+        PermitCard::Decode(c.text, &info);
+        return {Gbk::toUnicode(info.name).trimmed(), {}, QString::fromLatin1(info.id)};
+    }
+    default: {
+        StrInfo info;
+        ResidentCard::Decode(c.text, &info);
+        return {Gbk::toUnicode(info.name).trimmed(), {}, QString::fromLatin1(info.id)};
+    }
+    }
 }
 
 bool ProgramUnderTest::install() const

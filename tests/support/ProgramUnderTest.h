@@ -22,6 +22,14 @@ public:
     static QString demo(const QString& name);
     // The card number of a resident's demo card.
     static QString numberOf(const QString& demo);
+    // Whose a card file is, as its text says, for every kind of card: the Chinese name (a
+    // foreigner's English name beside it) and the card number; empty when it cannot be read.
+    struct CardHolder {
+        QString name;
+        QString englishName;
+        QString number;
+    };
+    static CardHolder holderOf(const QString& cardFile);
 
     // Copies the built program folder (files only; the demo cards stay behind).
     bool install() const;
