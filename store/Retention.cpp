@@ -1,5 +1,7 @@
 #include "Retention.h"
 
+#include "CardStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,12 +10,63 @@
 #include <QSqlQuery>
 
 namespace {
-// CardTime is "yyyy-mm-dd hh:nn:ss" text: every check of a day sorts at or after the bare date.
+// The holders whose checks go: only they can be left without one. CardTime is
+// "yyyy-mm-dd hh:nn:ss" text, so every check of a day sorts at or after the bare date.
+const char* const CollectHoldersSql[] = {
+    "CREATE TEMP TABLE IF NOT EXISTS PurgeHolders (IDCardNum TEXT PRIMARY KEY COLLATE NOCASE) WITHOUT ROWID",
+    "DELETE FROM temp.PurgeHolders",
+};
+const char* const CollectOldHoldersSql =
+    "INSERT OR IGNORE INTO temp.PurgeHolders SELECT IDCardNum FROM CardTime WHERE CardTime < ? AND IDCardNum IS NOT NULL";
 const char* const DeleteOldChecksSql = "DELETE FROM CardTime WHERE CardTime < ?";
-// Through the (IDCardNum, CardTime) index, one look-up per holder.
+// Through the (IDCardNum, CardTime) index, one look-up per holder that lost checks.
 const char* const DeleteLoneHoldersSql =
-    "DELETE FROM citizen WHERE NOT EXISTS (SELECT 1 FROM CardTime WHERE CardTime.IDCardNum = citizen.IDCardNum)";
-const char* const FreePagesSql = "VACUUM";
+    "DELETE FROM citizen WHERE IDCardNum IN (SELECT IDCardNum FROM temp.PurgeHolders) AND NOT EXISTS "
+    "(SELECT 1 FROM CardTime WHERE CardTime.IDCardNum = citizen.IDCardNum)";
+const char* const ForgetHoldersSql = "DELETE FROM temp.PurgeHolders";
+
+// Files made with incremental auto-vacuum give freed pages back in place; others are rewritten
+// once (VACUUM) and made incremental on the way, so that later purges never rewrite them again.
+const char* const AutoVacuumModeSql = "PRAGMA auto_vacuum";
+const char* const MakeIncrementalSql = "PRAGMA auto_vacuum=INCREMENTAL";
+const char* const FullVacuumSql = "VACUUM";
+const char* const FreeListSql = "PRAGMA freelist_count";
+const char* const IncrementalVacuumSql = "PRAGMA incremental_vacuum";
+constexpr int IncrementalMode = 2;
+// Pages given back per transaction: short steps, so a kill loses at most one of them.
+constexpr qint64 PagesPerStep = 8192;
+
+qint64 freeListPages(QSqlQuery& q)
+{
+    const qint64 pages = q.exec(QString::fromLatin1(FreeListSql)) && q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return pages;
+}
+
+// Each step of the pragma moves one page and Qt steps a statement without result columns once
+// per exec: one exec per free page.
+bool giveBackInPlace(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    qint64 left = freeListPages(q);
+    if (!q.prepare(QString::fromLatin1(IncrementalVacuumSql)))
+        return false;
+    while (left > 0) {
+        const qint64 step = qMin(left, PagesPerStep);
+        if (!db.transaction())
+            return false;
+        bool ok = true;
+        for (qint64 i = 0; ok && i < step; ++i)
+            ok = q.exec();
+        q.finish();
+        if (!ok || !db.commit()) {
+            db.rollback();
+            return false;
+        }
+        left -= step;
+    }
+    return true;
+}
 }  // namespace
 
 namespace Retention {
@@ -34,18 +87,32 @@ PurgeOutcome purge(const RecordSource& source, int keepDays, const QDate& today)
         out.error = db.lastError().text();
         return out;
     }
+    // One transaction: a purge cut short (an error, a kill, a power cut) leaves the file as it was.
+    // The counters' triggers are dropped for the deletes and the counts taken once at the end.
+    const QString firstKept = firstKeptDay(today, keepDays).toString(Qt::ISODate);
     QSqlQuery q(db);
-    bool ok = q.prepare(QString::fromLatin1(DeleteOldChecksSql));
-    q.addBindValue(firstKeptDay(today, keepDays).toString(Qt::ISODate));
-    ok = ok && q.exec();
+    bool ok = true;
+    for (const char* sql : CollectHoldersSql)
+        ok = ok && q.exec(QString::fromLatin1(sql));
+    ok = ok && q.prepare(QString::fromLatin1(CollectOldHoldersSql));
     if (ok) {
-        out.checksRemoved = q.numRowsAffected();
-        ok = q.exec(QString::fromLatin1(DeleteLoneHoldersSql));
-        if (ok)
-            out.holdersRemoved = q.numRowsAffected();
+        q.addBindValue(firstKept);
+        ok = q.exec();
     }
+    ok = ok && CardStore::SuspendCounters(db);
+    ok = ok && q.prepare(QString::fromLatin1(DeleteOldChecksSql));
+    if (ok) {
+        q.addBindValue(firstKept);
+        ok = q.exec();
+        out.checksRemoved = q.numRowsAffected();
+    }
+    if (ok) {
+        ok = q.exec(QString::fromLatin1(DeleteLoneHoldersSql));
+        out.holdersRemoved = q.numRowsAffected();
+    }
+    ok = ok && CardStore::RecountCounters(db) && q.exec(QString::fromLatin1(ForgetHoldersSql));
     if (!ok)
-        out.error = q.lastError().text();
+        out.error = q.lastError().text().isEmpty() ? db.lastError().text() : q.lastError().text();
     q.finish();
     if (!ok || !db.commit()) {
         if (out.error.isEmpty())
@@ -62,8 +129,18 @@ bool freePages(const RecordSource& source)
 {
     // Outside the transaction: the file shrinks by what was freed. A failure (another program
     // reading) leaves the pages free inside the file, nothing lost.
-    QSqlQuery q(source.database());
-    return q.exec(QString::fromLatin1(FreePagesSql));
+    QSqlDatabase db = source.database();
+    QSqlQuery q(db);
+    const bool incremental =
+        q.exec(QString::fromLatin1(AutoVacuumModeSql)) && q.next() && q.value(0).toInt() == IncrementalMode;
+    q.finish();
+    bool ok = incremental
+                  ? giveBackInPlace(db)
+                  : q.exec(QString::fromLatin1(MakeIncrementalSql)) && q.exec(QString::fromLatin1(FullVacuumSql));
+    q.finish();
+    // The pages leave the file when the log is written back into it.
+    ok = ok && q.exec(source.dialect().checkpoint());
+    return ok;
 }
 
 int removeOldFiles(const QString& folder, int keepDays, const QDate& today)

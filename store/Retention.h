@@ -22,7 +22,9 @@ namespace Retention {
 QDate firstKeptDay(const QDate& today, int keepDays);
 /// Purges the database; keepDays <= 0 keeps everything and does nothing.
 PurgeOutcome purge(const RecordSource& source, int keepDays, const QDate& today);
-/// Returns the pages a purge freed to the file system (VACUUM); run after a purge that removed rows.
+/// Returns the pages a purge freed to the file system; run after a purge that removed rows. A file
+/// made with incremental auto-vacuum gives them back in place, in short transactions; any other
+/// file is rewritten once (VACUUM) and made incremental on the way.
 bool freePages(const RecordSource& source);
 /// Removes the files of folder (the raw card files and fingerprint pictures of "Data") last
 /// written before the first kept day. Returns how many went.

@@ -1,9 +1,12 @@
 // The retention purge: half the checks of a store go (holders with only old checks go with
 // them), then the first page of the query window's holder list is read; and the cost of one
 // audit row.
-//   idvera_retention_bench [--holders N] [--dir FOLDER]
+//   idvera_retention_bench [--holders N] [--dir FOLDER] [--interleaved]
 // Default 1,000,000 holders with two checks each: 2,000,000 checks, 1,000,000 of them older than
-// the kept days. The store is a copy of the shipped qlid.mdb filled with bulk inserts.
+// the kept days. The store is a copy of the shipped qlid.mdb filled with bulk inserts, in the
+// order a counter writes them: the store rewrites a holder's row at every read, so the holders
+// not seen for long sit at the start of the file, before those read lately. --interleaved puts
+// old and recent holders alternately instead (every page of the file touched by the purge).
 #include "AuditLog.h"
 #include "CardStore.h"
 #include "Clock.h"
@@ -26,8 +29,8 @@ namespace {
 const QDate Today(2026, 12, 13);
 constexpr int KeepDays = 365;
 
-// Even holders: both checks two years old; odd holders: both last month.
-bool fill(const QString& file, qint64 holders, QString* error)
+// Half the holders with both checks two years old, half with both last month.
+bool fill(const QString& file, qint64 holders, bool interleaved, QString* error)
 {
     bool ok = true;
     {
@@ -52,7 +55,8 @@ bool fill(const QString& file, qint64 holders, QString* error)
             holder.bindValue(0, n);
             holder.bindValue(1, photo);
             ok = holder.exec();
-            const QString day = i % 2 == 0 ? QStringLiteral("2024-12-0") : QStringLiteral("2026-11-0");
+            const bool old = interleaved ? i % 2 == 0 : i < holders / 2;
+            const QString day = old ? QStringLiteral("2024-12-0") : QStringLiteral("2026-11-0");
             for (int k = 1; ok && k <= 2; ++k) {
                 check.bindValue(0, n);
                 check.bindValue(1, day + QString::number(k) + QStringLiteral(" 10:00:00"));
@@ -75,6 +79,7 @@ int main(int argc, char** argv)
     qint64 holders = 1000000;
     QString dir;
     const QStringList args = app.arguments();
+    const bool interleaved = args.contains(QStringLiteral("--interleaved"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--holders"))
             holders = args[i + 1].toLongLong();
@@ -90,10 +95,11 @@ int main(int argc, char** argv)
     QString error;
     QElapsedTimer t;
     t.start();
-    if (!fill(file, holders, &error))
+    if (!fill(file, holders, interleaved, &error))
         return std::fprintf(stderr, "fill: %s\n", qPrintable(error)), 1;
-    std::printf("filled %lld holders, %lld checks in %.1f s, file %.0f MB\n", holders, 2 * holders,
-                t.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
+    std::printf("filled %lld holders, %lld checks (%s) in %.1f s, file %.0f MB\n", holders, 2 * holders,
+                interleaved ? "old and recent alternate" : "old ones first", t.elapsed() / 1000.0,
+                QFileInfo(file).size() / 1e6);
     std::fflush(stdout);
 
     CardStore store;
