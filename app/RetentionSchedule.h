@@ -9,6 +9,7 @@ class QTimer;
 /// Runs the retention purge when the program starts and then once a day while it runs, when
 /// FillInfo.ini [Privacy] nKeepDays asks for it; each purge leaves a row in the audit log.
 class RetentionSchedule : public QObject {
+    Q_OBJECT
 public:
     RetentionSchedule(RecordSource records, QString dataFolder, QObject* parent = nullptr);
 
