@@ -16,9 +16,9 @@
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>

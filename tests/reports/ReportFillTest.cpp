@@ -742,7 +742,8 @@ void ReportFillTest::maskedOutputs()
         QProcess text;
         text.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(20000));
-        const QString words = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+        const QString words =
+            QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
         // (pdftotext gives the number's digits as no text: its stars and the addresses tell.)
         QVERIFY2(words.contains(QStringLiteral("北京市海淀区")), qPrintable(words));
         QCOMPARE(words.contains(QStringLiteral("********")), mask);
