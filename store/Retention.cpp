@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,6 +25,9 @@ const char* const DeleteLoneHoldersSql =
     "DELETE FROM citizen WHERE IDCardNum IN (SELECT IDCardNum FROM temp.PurgeHolders) AND NOT EXISTS "
     "(SELECT 1 FROM CardTime WHERE CardTime.IDCardNum = citizen.IDCardNum)";
 const char* const ForgetHoldersSql = "DELETE FROM temp.PurgeHolders";
+const char* const PurgeCacheSql = "PRAGMA cache_size=-262144";  // 256 MiB
+const char* const TempInMemorySql = "PRAGMA temp_store=MEMORY";
+const char* const TempDefaultSql = "PRAGMA temp_store=DEFAULT";
 
 // Files made with incremental auto-vacuum give freed pages back in place; others are rewritten
 // once (VACUUM) and made incremental on the way, so that later purges never rewrite them again.
@@ -44,28 +48,31 @@ qint64 freeListPages(QSqlQuery& q)
 }
 
 // Each step of the pragma moves one page and Qt steps a statement without result columns once
-// per exec: one exec per free page.
-bool giveBackInPlace(QSqlDatabase& db)
+// per exec: one exec per free page. Returns the free pages left, -1 on failure.
+qint64 giveBack(QSqlDatabase& db, qint64 maxPages)
 {
     QSqlQuery q(db);
-    qint64 left = freeListPages(q);
-    if (!q.prepare(QString::fromLatin1(IncrementalVacuumSql)))
-        return false;
-    while (left > 0) {
-        const qint64 step = qMin(left, PagesPerStep);
-        if (!db.transaction())
-            return false;
-        bool ok = true;
-        for (qint64 i = 0; ok && i < step; ++i)
-            ok = q.exec();
-        q.finish();
-        if (!ok || !db.commit()) {
-            db.rollback();
-            return false;
-        }
-        left -= step;
+    const qint64 freeNow = freeListPages(q);
+    const qint64 step = qMin(freeNow, maxPages);
+    if (step <= 0)
+        return freeNow;
+    if (!q.prepare(QString::fromLatin1(IncrementalVacuumSql)) || !db.transaction())
+        return -1;
+    bool ok = true;
+    for (qint64 i = 0; ok && i < step; ++i)
+        ok = q.exec();
+    q.finish();
+    if (!ok || !db.commit()) {
+        db.rollback();
+        return -1;
     }
-    return true;
+    return freeNow - step;
+}
+
+bool incrementalFile(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    return q.exec(QString::fromLatin1(AutoVacuumModeSql)) && q.next() && q.value(0).toInt() == IncrementalMode;
 }
 }  // namespace
 
@@ -83,6 +90,16 @@ PurgeOutcome purge(const RecordSource& source, int keepDays, const QDate& today)
         return out;
     }
     QSqlDatabase db = source.database();
+    // The indexes of a large store in memory while rows go, and the holders collected there too;
+    // the connection's own sizes come back afterwards.
+    QSqlQuery setup(db);
+    setup.exec(QString::fromLatin1(PurgeCacheSql));
+    setup.exec(QString::fromLatin1(TempInMemorySql));
+    auto restore = qScopeGuard([&] {
+        QSqlQuery after(db);
+        after.exec(source.dialect().cacheSize());
+        after.exec(QString::fromLatin1(TempDefaultSql));
+    });
     if (!db.transaction()) {
         out.error = db.lastError().text();
         return out;
@@ -130,17 +147,38 @@ bool freePages(const RecordSource& source)
     // Outside the transaction: the file shrinks by what was freed. A failure (another program
     // reading) leaves the pages free inside the file, nothing lost.
     QSqlDatabase db = source.database();
-    QSqlQuery q(db);
-    const bool incremental =
-        q.exec(QString::fromLatin1(AutoVacuumModeSql)) && q.next() && q.value(0).toInt() == IncrementalMode;
-    q.finish();
-    bool ok = incremental
-                  ? giveBackInPlace(db)
-                  : q.exec(QString::fromLatin1(MakeIncrementalSql)) && q.exec(QString::fromLatin1(FullVacuumSql));
-    q.finish();
+    if (incrementalFile(db)) {
+        qint64 left = 0;
+        do
+            left = giveBack(db, PagesPerStep);
+        while (left > 0);
+        if (left < 0)
+            return false;
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(QString::fromLatin1(MakeIncrementalSql)) || !q.exec(QString::fromLatin1(FullVacuumSql)))
+            return false;
+    }
     // The pages leave the file when the log is written back into it.
-    ok = ok && q.exec(source.dialect().checkpoint());
-    return ok;
+    QSqlQuery q(db);
+    return q.exec(source.dialect().checkpoint());
+}
+
+bool freesInPlace(const RecordSource& source)
+{
+    QSqlDatabase db = source.database();
+    return incrementalFile(db);
+}
+
+qint64 givePagesBack(const RecordSource& source, qint64 maxPages)
+{
+    QSqlDatabase db = source.database();
+    const qint64 left = giveBack(db, maxPages);
+    if (left == 0) {
+        QSqlQuery q(db);
+        q.exec(source.dialect().checkpoint());
+    }
+    return left;
 }
 
 int removeOldFiles(const QString& folder, int keepDays, const QDate& today)

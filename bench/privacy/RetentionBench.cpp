@@ -114,23 +114,51 @@ int main(int argc, char** argv)
     const double purgeSeconds = t.elapsed() / 1000.0;
     if (!out.ok)
         return std::fprintf(stderr, "purge: %s\n", qPrintable(out.error)), 1;
+    // The holder list right after the purge, before any page went back.
+    auto holderList = [&store, &error] {
+        QElapsedTimer list;
+        list.start();
+        RowCursor rows;
+        int shown = 0;
+        if (store.records().open(RecordQuery::holders(), 200, &rows, &error))
+            while (rows.next())
+                ++shown;
+        return std::pair{shown, list.nsecsElapsed() / 1e6};
+    };
+    const auto [shownAfterPurge, listAfterPurgeMs] = holderList();
+
+    // The pages back in the schedule's steps (2048 pages, about 8 MiB), the longest one timed: how
+    // long the program does not answer at a time.
+    constexpr qint64 PagesPerStep = 2048;
+    qint64 steps = 0;
+    double longestMs = 0;
+    QElapsedTimer step;
     t.restart();
-    Retention::freePages(store.records());
+    auto pragma = [&store](const char* sql) {
+        QSqlQuery q(store.records().database());
+        return q.exec(QLatin1String(sql)) && q.next() ? q.value(0).toLongLong() : 0;
+    };
+    const qint64 freed = pragma("PRAGMA freelist_count");
+    const qint64 pageSize = pragma("PRAGMA page_size");
+    qint64 left = 0;
+    do {
+        step.start();
+        left = Retention::givePagesBack(store.records(), PagesPerStep);
+        longestMs = qMax(longestMs, step.nsecsElapsed() / 1e6);
+        ++steps;
+    } while (left > 0);
     const double freeSeconds = t.elapsed() / 1000.0;
-    std::printf("purge: %lld checks and %lld holders removed in %.1f s, pages freed in %.1f s, together %.1f s "
-                "(goal under 30 s), file now %.0f MB\n",
-                out.checksRemoved, out.holdersRemoved, purgeSeconds, freeSeconds, purgeSeconds + freeSeconds,
-                QFileInfo(file).size() / 1e6);
+    std::printf("purge: %lld checks and %lld holders removed in %.1f s (goal under 30 s); holder list right "
+                "after: %d rows in %.1f ms\n",
+                out.checksRemoved, out.holdersRemoved, purgeSeconds, shownAfterPurge, listAfterPurgeMs);
+    std::printf("pages back: %lld pages (%.0f MB) in %lld steps, %.1f s of work, longest step %.0f ms; file now %.0f "
+                "MB\n",
+                freed, freed * pageSize / 1e6, steps, freeSeconds, longestMs, QFileInfo(file).size() / 1e6);
     std::fflush(stdout);
 
     // The query window afterwards: the first rows of the holder list.
-    t.restart();
-    RowCursor rows;
-    int shown = 0;
-    if (store.records().open(RecordQuery::holders(), 200, &rows, &error))
-        while (rows.next())
-            ++shown;
-    std::printf("holder list after the purge: %d rows in %.1f ms\n", shown, t.nsecsElapsed() / 1e6);
+    const auto [shown, listMs] = holderList();
+    std::printf("holder list after the pages went back: %d rows in %.1f ms\n", shown, listMs);
 
     // One audit row, as each logged action adds (reads themselves write none).
     const AuditLog log(store.records());

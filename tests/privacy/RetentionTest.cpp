@@ -34,6 +34,7 @@ private slots:
     void freedPagesLeaveTheFile();
     void oldDataFilesGo();
     void scheduleLogsAndRunsOncePerDay();
+    void scheduleGivesPagesBackInSteps();
 
 private:
     void store(const char* number, const char* checkTime, int fp1 = -1, int fp2 = -1)
@@ -273,6 +274,31 @@ void RetentionTest::scheduleLogsAndRunsOncePerDay()
     m_clock->set(QDateTime(Today.addDays(2), QTime(0, 30)));
     schedule.purgeIfDue();
     QCOMPARE(log.size(), 2);
+}
+
+void RetentionTest::scheduleGivesPagesBackInSteps()
+{
+    // The purge returns at once; the freed pages (more than one step's) go back on the timer.
+    ProgramFolder::setPath(m_dir->path());
+    QVERIFY(DirectSettings::setKeepDays(KeepDays));
+    AuditTrail::install([](const QString&, const QString&) {});
+    for (int i = 0; i < 500; ++i) {
+        CardRecordInput in;
+        in.idCardNum = QByteArray::number(110101199001010000LL + i);
+        in.name = "ZHANG";
+        in.checkTime = QStringLiteral("2026-01-05 10:00:00");
+        in.photo = QByteArray("\xFF\xD8") + QByteArray(20000, char('a' + i % 26));
+        in.maxRecord = 100000;
+        QVERIFY(m_store->StoreCardRecord(in).ok);
+    }
+    RetentionSchedule schedule(m_store->records(), m_dir->filePath(QStringLiteral("Data")));
+    schedule.purgeIfDue();
+    QVERIFY(schedule.givingPagesBack());
+    QVERIFY(column("PRAGMA freelist_count").value(0).toLongLong() > RetentionSchedule::PagesPerStep);
+    QTRY_VERIFY_WITH_TIMEOUT(!schedule.givingPagesBack(), 20000);
+    QCOMPARE(column("PRAGMA freelist_count"), QStringList{"0"});
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("qlid.mdb"))).size() < 500 * 20000);
+    AuditTrail::install({});
 }
 
 QTEST_MAIN(RetentionTest)
