@@ -248,6 +248,7 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
     host.records = [query] { return query->IDSet()->source(); };
     host.rareFont = [&form] { return Gbk::toUnicode(form.rareFontName); };
     host.readMenu = [] { return QString::fromLatin1(DirectSettings::reportMenu()); };
+    host.maskOutput = [] { return DirectSettings::maskExport(); };
     host.writeMenu = [](const QString& item) {
         QString error;
         if (!DirectSettings::setReportMenu(item.toLatin1(), &error))

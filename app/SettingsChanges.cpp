@@ -27,8 +27,8 @@ QStringList SettingsChanges::changed(const FillComponent& record, const IniFile&
     field(a.BEEP != b.BEEP, K::BEEP);
     field(a.MaxRecord != b.MaxRecord, K::MaxRecord);
     // Written to the file by the dialog itself.
-    for (const SettingKey* key :
-         {&K::bContinueRead, &K::bAutoPrint, &K::bSaveSrv, &K::ServiceEnabled, &K::bkPic, &K::LogoPic})
+    for (const SettingKey* key : {&K::bContinueRead, &K::bAutoPrint, &K::bSaveSrv, &K::ServiceEnabled, &K::bkPic,
+                                  &K::LogoPic, &K::nKeepDays, &K::bMaskExport})
         // compared as the file's text, whatever the key's type
         field(m_file.readString(key->section, key->name, QByteArray()) !=
                   file.readString(key->section, key->name, QByteArray()),

@@ -4,11 +4,16 @@
 #include "DirectSettings.h"
 #include "PasswordTries.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 AdminPasswordSetup::AdminPasswordSetup(PasswordTries& tries, QWidget* parent, ReadHash read, WriteHash write)
@@ -23,12 +28,15 @@ AdminPasswordSetup::AdminPasswordSetup(PasswordTries& tries, QWidget* parent, Re
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* layout = new QVBoxLayout(this);
-    m_state = new QLabel(this);
+    auto* passwordGroup = new QGroupBox(QStringLiteral("管理员密码"), this);
+    passwordGroup->setObjectName(QStringLiteral("PasswordGroup"));
+    auto* passwordLayout = new QVBoxLayout(passwordGroup);
+    m_state = new QLabel(passwordGroup);
     m_state->setObjectName(QStringLiteral("PasswordState"));
-    layout->addWidget(m_state);
+    passwordLayout->addWidget(m_state);
     auto* form = new QFormLayout;
-    auto passwordEdit = [this, form](const char* name, const QString& caption) {
-        auto* edit = new QLineEdit(this);
+    auto passwordEdit = [passwordGroup, form](const char* name, const QString& caption) {
+        auto* edit = new QLineEdit(passwordGroup);
         edit->setObjectName(QLatin1String(name));
         edit->setEchoMode(QLineEdit::Password);
         edit->setMinimumWidth(200);
@@ -38,17 +46,54 @@ AdminPasswordSetup::AdminPasswordSetup(PasswordTries& tries, QWidget* parent, Re
     m_old = passwordEdit("OldPassword", QStringLiteral("原密码："));
     m_new = passwordEdit("NewPassword", QStringLiteral("新密码："));
     m_confirm = passwordEdit("ConfirmPassword", QStringLiteral("确认新密码："));
-    layout->addLayout(form);
+    passwordLayout->addLayout(form);
+    auto* passwordButtons = new QHBoxLayout;
+    passwordButtons->addStretch();
+    auto* set = new QPushButton(QStringLiteral("设置密码"), passwordGroup);
+    set->setObjectName(QStringLiteral("SetPassword"));
+    m_clear = new QPushButton(QStringLiteral("清除密码"), passwordGroup);
+    m_clear->setObjectName(QStringLiteral("ClearPassword"));
+    passwordButtons->addWidget(set);
+    passwordButtons->addWidget(m_clear);
+    passwordLayout->addLayout(passwordButtons);
+    layout->addWidget(passwordGroup);
+
+    // How long checks stay and what leaves the counter.
+    auto* recordsGroup = new QGroupBox(QStringLiteral("记录保留与导出"), this);
+    recordsGroup->setObjectName(QStringLiteral("RecordsGroup"));
+    auto* recordsLayout = new QVBoxLayout(recordsGroup);
+    auto* keepRow = new QHBoxLayout;
+    auto* keepLabel = new QLabel(QStringLiteral("验证记录保留："), recordsGroup);
+    m_keepDays = new QSpinBox(recordsGroup);
+    m_keepDays->setObjectName(QStringLiteral("KeepDays"));
+    m_keepDays->setRange(0, 36500);
+    m_keepDays->setSuffix(QStringLiteral(" 天"));
+    m_keepDays->setSpecialValueText(QStringLiteral("永久保留"));
+    m_keepDays->setKeyboardTracking(false);  // written when the number is complete, not per digit
+    keepLabel->setBuddy(m_keepDays);
+    keepRow->addWidget(keepLabel);
+    keepRow->addWidget(m_keepDays);
+    keepRow->addStretch();
+    recordsLayout->addLayout(keepRow);
+    auto* keepHint = new QLabel(
+        QStringLiteral("超过天数的验证记录每天清理一次，之后没有验证记录的人员及照片一并删除；0 为永久保留。"),
+        recordsGroup);
+    keepHint->setObjectName(QStringLiteral("KeepDaysHint"));
+    keepHint->setWordWrap(true);
+    recordsLayout->addWidget(keepHint);
+    m_mask = new QCheckBox(QStringLiteral("导出、打印和证件图片隐去身份证号中间位和详细住址"), recordsGroup);
+    m_mask->setObjectName(QStringLiteral("MaskExport"));
+    recordsLayout->addWidget(m_mask);
+    layout->addWidget(recordsGroup);
+    connect(m_keepDays, &QSpinBox::valueChanged, this, &AdminPasswordSetup::writeKeepDays);
+    connect(m_mask, &QCheckBox::clicked, this, &AdminPasswordSetup::writeMask);
+
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("SetupMessage"));
     m_message->setWordWrap(true);
     layout->addWidget(m_message);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* set = buttons->addButton(QStringLiteral("设置密码"), QDialogButtonBox::ActionRole);
-    set->setObjectName(QStringLiteral("SetPassword"));
-    m_clear = buttons->addButton(QStringLiteral("清除密码"), QDialogButtonBox::ActionRole);
-    m_clear->setObjectName(QStringLiteral("ClearPassword"));
     auto* close = buttons->addButton(QStringLiteral("关 闭"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("CloseSetup"));
     layout->addWidget(buttons);
@@ -56,13 +101,52 @@ AdminPasswordSetup::AdminPasswordSetup(PasswordTries& tries, QWidget* parent, Re
     connect(m_clear, &QPushButton::clicked, this, &AdminPasswordSetup::clearPassword);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     refresh();
+    showRecordSettings();
 }
 
 void AdminPasswordSetup::showEvent(QShowEvent* event)
 {
     refresh();
+    showRecordSettings();
     m_message->clear();
     QDialog::showEvent(event);
+}
+
+void AdminPasswordSetup::done(int result)
+{
+    // A number typed and the dialog closed straight away (Escape) is kept like one confirmed.
+    m_keepDays->interpretText();
+    QDialog::done(result);
+}
+
+void AdminPasswordSetup::showRecordSettings()
+{
+    const QSignalBlocker days(m_keepDays);
+    m_keepDays->setValue(DirectSettings::keepDays());
+    m_mask->setChecked(DirectSettings::maskExport());
+}
+
+void AdminPasswordSetup::writeKeepDays(int days)
+{
+    QString error;
+    if (DirectSettings::setKeepDays(days, &error)) {
+        m_message->setText(days == 0 ? QStringLiteral("验证记录永久保留")
+                                     : QStringLiteral("验证记录保留%1天，更早的将被清理").arg(days));
+        return;
+    }
+    m_message->setText(QStringLiteral("保留天数没有保存：") + error);
+    showRecordSettings();  // the box shows what the file holds
+}
+
+void AdminPasswordSetup::writeMask(bool on)
+{
+    QString error;
+    if (DirectSettings::setMaskExport(on, &error)) {
+        m_message->clear();
+        return;
+    }
+    m_message->setText(QStringLiteral("导出设置没有保存：") + error);
+    showRecordSettings();
 }
 
 void AdminPasswordSetup::refresh()

@@ -4,12 +4,16 @@
 #include <functional>
 
 class PasswordTries;
+class QCheckBox;
 class QLabel;
+class QSpinBox;
 class QLineEdit;
 class QPushButton;
 
 /// "隐私与权限": sets, changes and clears the administrator password. Changing and clearing ask
 /// for the old one first, counted with the program's tries like any other password dialog.
+/// Below it, how long checks are kept ([Privacy] nKeepDays) and whether outputs are
+/// de-identified ([Privacy] bMaskExport), each written to FillInfo.ini at once.
 class AdminPasswordSetup : public QDialog {
     Q_OBJECT
 public:
@@ -37,10 +41,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void done(int result) override;
 
 private:
     bool oldPasswordRight(const QByteArray& hash);
     void clearEdits();
+    void showRecordSettings();
+    void writeKeepDays(int days);
+    void writeMask(bool on);
 
     PasswordTries& m_tries;
     ReadHash m_read;
@@ -51,4 +59,6 @@ private:
     QLineEdit* m_confirm;
     QLabel* m_message;
     QPushButton* m_clear;
+    QSpinBox* m_keepDays;
+    QCheckBox* m_mask;
 };

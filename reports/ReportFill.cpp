@@ -1,6 +1,7 @@
 #include "ReportFill.h"
 
 #include "CardPictures.h"
+#include "PersonalMask.h"
 #include "PhotoBlob.h"
 #include "Report.h"
 
@@ -23,6 +24,27 @@ void SetMemoText(Report& report, const QString& name, const QString& text)
     if (ReportObject* o = report.FindObject(name))
         o->setText(text);
 }
+
+namespace {
+void setAddresses(Report& report, const HolderRecord& r)
+{
+    for (const auto& [name, text] : {std::pair{"Text_Addr", r.address}, std::pair{"Text_NewAddr", r.newAddress}}) {
+        if (ReportObject* o = report.FindObject(QLatin1String(name))) {
+            o->clearLines();
+            for (const QString& chunk : SplitAddressChunks(text))
+                o->addLine(chunk);
+        }
+    }
+}
+
+void setCardFaces(Report& report, const CardPictures& pictures)
+{
+    if (ReportObject* o = report.FindObject(QStringLiteral("Picture_Front")))
+        o->setPicture(pictures.bgImage_Front());
+    if (ReportObject* o = report.FindObject(QStringLiteral("Picture_Back")))
+        o->setPicture(pictures.bgImage_Back());
+}
+}  // namespace
 
 namespace ReportFill {
 
@@ -70,13 +92,7 @@ void fillHolder(Report& report, const HolderRecord& r, CardPictures& pictures, c
     SetMemoText(report, QStringLiteral("Memo3"), QStringLiteral("验证设备:") + r.controlNum);
     SetMemoText(report, QStringLiteral("Memo6"), QStringLiteral("验证时间:") + r.cardTime);
     SetMemoText(report, QStringLiteral("Text_BirthDay"), r.birthDay);
-    for (const auto& [name, text] : {std::pair{"Text_Addr", r.address}, std::pair{"Text_NewAddr", r.newAddress}}) {
-        if (ReportObject* o = report.FindObject(QLatin1String(name))) {
-            o->clearLines();
-            for (const QString& chunk : SplitAddressChunks(text))
-                o->addLine(chunk);
-        }
-    }
+    setAddresses(report, r);
     SetMemoText(report, QStringLiteral("Text_Num"), r.cardNum);
     SetMemoText(report, QStringLiteral("Text_IssueOrgan"), r.issueOrgan);
     SetMemoText(report, QStringLiteral("Text_IssueDate"), r.availabilityBegin);
@@ -86,10 +102,30 @@ void fillHolder(Report& report, const HolderRecord& r, CardPictures& pictures, c
     pictures.draw(photo, cardFaceTexts(r));
     if (ReportObject* o = report.FindObject(QStringLiteral("Picture_Head")))
         o->setPicture(photo);
-    if (ReportObject* o = report.FindObject(QStringLiteral("Picture_Front")))
-        o->setPicture(pictures.bgImage_Front());
-    if (ReportObject* o = report.FindObject(QStringLiteral("Picture_Back")))
-        o->setPicture(pictures.bgImage_Back());
+    setCardFaces(report, pictures);
+}
+
+HolderRecord maskedRecord(const HolderRecord& record)
+{
+    HolderRecord masked = record;
+    masked.cardNum = PersonalMask::cardNumber(record.cardNum);
+    masked.address = PersonalMask::address(record.address);
+    masked.newAddress = PersonalMask::address(record.newAddress);
+    return masked;
+}
+
+void maskPreparedPages(QList<ReportPage>& pages, const HolderRecord& record)
+{
+    const HolderRecord masked = maskedRecord(record);
+    // The same first-object-of-the-name lookup as the fill, so exactly the filled objects change.
+    Report report;
+    report.setPages(pages);
+    SetMemoText(report, QStringLiteral("Text_Num"), masked.cardNum);
+    setAddresses(report, masked);
+    CardPictures pictures;
+    pictures.draw(photoFromBlob(masked.photo), cardFaceTexts(masked));
+    setCardFaces(report, pictures);
+    pages = report.pages();
 }
 
 }  // namespace ReportFill

@@ -1,6 +1,7 @@
 #pragma once
 #include "CardFaces.h"
 #include "RecordSource.h"
+#include "ReportPage.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -28,4 +29,10 @@ QImage photoFromBlob(const QByteArray& blob);
 // Fills the holder objects, renders the card faces and hands them to the template. The objects
 // start from the template as loaded, so nothing of an earlier holder stays behind.
 void fillHolder(Report& report, const HolderRecord& record, CardPictures& pictures, const QString& rareFont);
+// The holder as it may leave the counter de-identified ([Privacy] bMaskExport): the card number
+// shortened, the addresses up to their district.
+HolderRecord maskedRecord(const HolderRecord& record);
+// Puts the de-identified holder into pages prepared with it: the number, the addresses and card
+// faces drawn anew from the masked texts. Everything else, page setup included, stays.
+void maskPreparedPages(QList<ReportPage>& pages, const HolderRecord& record);
 }  // namespace ReportFill

@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "Clock.h"
+#include "PersonalMask.h"
 #include "ProgramFolder.h"
 #include "ReportFile.h"
 #include "ReportFill.h"
@@ -165,6 +166,7 @@ void ReportPane::FormCreate()
     for (QAction* a : m_templateItems)
         a->setChecked(a->objectName() == item);
     m_report.LoadFromFile(m_reportTemplatePath);  // a missing file: an empty report, no message
+    m_reportHolder.reset();
 }
 
 void ReportPane::ChooseTemplate(const QString& item)
@@ -177,6 +179,7 @@ void ReportPane::ChooseTemplate(const QString& item)
         a->setChecked(a->objectName() == item);
     m_host.writeMenu(item);
     m_report.LoadFromFile(m_reportTemplatePath);
+    m_reportHolder.reset();
     if (item == u"N7" || !foreignerRow()) {
         RequestReportRefresh();
         return;
@@ -218,6 +221,7 @@ void ReportPane::PrepareReport()
 {
     m_discardPreparation = false;
     m_prepared = m_report.PrepareReport();
+    m_preparedHolder = m_reportHolder;
     if (m_discardPreparation)
         m_prepared.clear();  // the fill refused this row: the preview stays empty
     ++m_preparations;
@@ -270,9 +274,26 @@ void ReportPane::fillHolder()
     if (!ReportFill::readLatestCheck(m_host.records(), m_reportCardNum, &record)) {
         // No check stored (or the statement failed, swallowed): the template as loaded.
         m_report.setPages(m_report.loadedPages());
+        m_reportHolder.reset();
         return;
     }
     ReportFill::fillHolder(m_report, record, m_pictures, m_host.rareFont());
+    m_reportHolder = record;
+    m_picturesHolder = record;
+}
+
+QList<ReportPage> ReportPane::outputPages() const
+{
+    if (!m_preparedHolder || !m_host.maskOutput())
+        return m_prepared;
+    QList<ReportPage> pages = m_prepared;
+    ReportFill::maskPreparedPages(pages, *m_preparedHolder);
+    return pages;
+}
+
+QString ReportPane::outputCardNum() const
+{
+    return m_host.maskOutput() ? PersonalMask::cardNumber(m_reportCardNum) : m_reportCardNum;
 }
 
 void ReportPane::ZoomEntry(const QString& item)
@@ -335,6 +356,7 @@ void ReportPane::ToolButton2Click()
             return;
         }
         m_prepared = pages;
+        m_preparedHolder.reset();  // a file's pages go out as they were saved
         showPrepared();
     });
 }
@@ -347,7 +369,7 @@ void ReportPane::ToolButton3Click()
         QString filter;
         QString path =
             Dialogs::current().saveFile(QStringLiteral("保存"), ProgramFolder::path(),
-                                        m_reportCardNum.isEmpty() ? QStringLiteral("report") : m_reportCardNum,
+                                        m_reportCardNum.isEmpty() ? QStringLiteral("report") : outputCardNum(),
                                         PreparedFilter + QStringLiteral(";;") + PdfFilter, &filter);
         if (path.isEmpty())
             return;
@@ -357,8 +379,9 @@ void ReportPane::ToolButton3Click()
         if (pdf && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
         QString error;
-        const bool ok = pdf ? ReportRenderer::writePdf(path, m_prepared, &error)
-                            : ReportFile::save(path, m_prepared, ReportFile::PreparedHeader, &error);
+        const QList<ReportPage> pages = outputPages();
+        const bool ok = pdf ? ReportRenderer::writePdf(path, pages, &error)
+                            : ReportFile::save(path, pages, ReportFile::PreparedHeader, &error);
         if (!ok)
             Dialogs::current().messageBox(QStringLiteral("保存失败：") + WriteFailure::reason(path, error),
                                           QStringLiteral("提示"), Dialogs::Icon::Warning);
@@ -408,7 +431,7 @@ bool ReportPane::print(bool withDialog)
     QString failure;
     if (!printerReady(withDialog))
         failure = QStringLiteral("没有可用的打印机，请安装打印机并设为默认打印机后再打印！");
-    else if (!printPages(m_prepared, withDialog))
+    else if (!printPages(outputPages(), withDialog))
         failure = QStringLiteral("打印机不能打印，请检查打印机后再打印！");
     if (failure.isEmpty()) {
         AuditTrail::record(QStringLiteral("打印"),
@@ -456,6 +479,15 @@ void ReportPane::ToolButton15Click()
     if (folder.isEmpty())
         return;
     // A failed export (folder not writable, disk full) leaves no file and says nothing.
-    if (m_pictures.exportBmp(folder, m_reportCardNum))
+    bool exported = false;
+    if (m_picturesHolder && m_host.maskOutput()) {
+        const HolderRecord masked = ReportFill::maskedRecord(*m_picturesHolder);
+        CardPictures pictures;
+        pictures.draw(ReportFill::photoFromBlob(masked.photo), ReportFill::cardFaceTexts(masked));
+        exported = pictures.exportBmp(folder, outputCardNum());
+    } else {
+        exported = m_pictures.exportBmp(folder, outputCardNum());
+    }
+    if (exported)
         AuditTrail::record(QStringLiteral("证件图片导出"), QStringLiteral("%1，%2").arg(folder, m_reportCardNum));
 }

@@ -2,11 +2,13 @@
 #include "CardPictures.h"
 #include "RecordSource.h"
 #include "Report.h"
+#include "ReportFill.h"
 
 #include <QDateTime>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -27,6 +29,9 @@ struct ReportHost {
     std::function<QString()> rareFont = [] { return QString(); };             // RarelyFont/Font
     std::function<QString()> readMenu = [] { return QStringLiteral("N6"); };  // repot/menu
     std::function<void(const QString&)> writeMenu = [](const QString&) {};
+    // [Privacy] bMaskExport: what is printed, saved or exported shows the holder de-identified,
+    // while the preview in the query window keeps the full data.
+    std::function<bool()> maskOutput = [] { return false; };
 };
 
 // The right half of the query window: report toolbar, preview, the report and its filling, the
@@ -70,6 +75,8 @@ public:
     Report& frxReport1() { return m_report; }
     CardPictures& cardPictures() { return m_pictures; }
     const QList<ReportPage>& preparedPages() const { return m_prepared; }
+    // The prepared pages as they leave the counter: printed, saved, exported.
+    QList<ReportPage> outputPages() const;
     QPrintPreviewWidget* frxPreview1() const { return m_preview; }
     QTimer& Timer1() { return m_timer; }
     int timerTag() const { return m_timerTag; }
@@ -94,6 +101,7 @@ private:
     void fillHolder();
     bool printOnSystemPrinter(const QList<ReportPage>& pages, bool withDialog);
     bool print(bool withDialog);
+    QString outputCardNum() const;
 
     ReportHost m_host;
     Report m_report;
@@ -101,6 +109,11 @@ private:
     QList<ReportPage> m_prepared;
     QString m_reportTemplatePath;
     QString m_reportCardNum;
+    // Whose data the report's objects, the prepared pages and the card pictures hold, if anyone's:
+    // the output masks exactly that holder.
+    std::optional<HolderRecord> m_reportHolder;
+    std::optional<HolderRecord> m_preparedHolder;
+    std::optional<HolderRecord> m_picturesHolder;
     int m_reportDialogKind = 0;
     int m_timerTag = 0;
     int m_preparations = 0;

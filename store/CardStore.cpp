@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -454,6 +455,37 @@ bool CardStore::EmptyRecords(QSqlDatabase db)
         return true;
     db.rollback();
     return false;
+}
+
+bool CardStore::SuspendCounters(QSqlDatabase& db)
+{
+    const QStringList names = db.tables(QSql::Tables);
+    QSqlQuery q(db);
+    bool ok = true;
+    for (const Counter& counter : Counters) {
+        if (!containsName(names, counter.table))
+            continue;
+        for (const char* change : {"Insert", "Delete", "Update"})
+            ok = ok && q.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1%2")
+                                  .arg(QLatin1String(counter.table), QLatin1String(change)));
+    }
+    return ok;
+}
+
+bool CardStore::RecountCounters(QSqlDatabase& db)
+{
+    const QStringList names = db.tables(QSql::Tables);
+    QSqlQuery q(db);
+    bool ok = true;
+    for (const Counter& counter : Counters) {
+        if (!containsName(names, counter.table))
+            continue;
+        // The table stays (its creation is the first statement); its row and the triggers are new.
+        ok = ok && q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(counter.table)));
+        for (int i = 1; ok && i < int(std::size(counter.statements)); ++i)
+            ok = q.exec(QString::fromLatin1(counter.statements[i]));
+    }
+    return ok;
 }
 
 QString CardStore::holderOrder(const QString& field, bool descending)

@@ -105,6 +105,12 @@ public:
     static QString holderOrder(const QString& field, bool descending);
     /// Empties the holders and their checks together: both tables or neither. False when nothing was emptied.
     static bool EmptyRecords(QSqlDatabase db);
+    /// For a bulk delete inside the caller's transaction: SuspendCounters drops the counters'
+    /// triggers, so that rows go without a counter update each; RecountCounters takes the counts
+    /// afresh and makes the triggers anew. Counters the file lacks are left alone. On false the
+    /// caller rolls its transaction back.
+    static bool SuspendCounters(QSqlDatabase& db);
+    static bool RecountCounters(QSqlDatabase& db);
 
     /// Replaces the holder row, stores the photo, warns at the record limit and writes the check row.
     StoreOutcome StoreCardRecord(const CardRecordInput& in);

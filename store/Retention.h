@@ -22,9 +22,17 @@ namespace Retention {
 QDate firstKeptDay(const QDate& today, int keepDays);
 /// Purges the database; keepDays <= 0 keeps everything and does nothing.
 PurgeOutcome purge(const RecordSource& source, int keepDays, const QDate& today);
-/// Returns the pages a purge freed to the file system (VACUUM); run after a purge that removed rows.
+/// Returns the pages a purge freed to the file system; run after a purge that removed rows. A file
+/// made with incremental auto-vacuum gives them back in place, in short transactions; any other
+/// file is rewritten once (VACUUM) and made incremental on the way.
 bool freePages(const RecordSource& source);
 /// Removes the files of folder (the raw card files and fingerprint pictures of "Data") last
 /// written before the first kept day. Returns how many went.
+/// Whether the file gives freed pages back in place (incremental auto-vacuum).
+bool freesInPlace(const RecordSource& source);
+/// Gives back up to maxPages freed pages in place, in one short transaction, so that a large
+/// purge's pages can go in steps between which the program stays usable; once none are left,
+/// the file is made shorter. Returns the free pages left, -1 on failure.
+qint64 givePagesBack(const RecordSource& source, qint64 maxPages);
 int removeOldFiles(const QString& folder, int keepDays, const QDate& today);
 }  // namespace Retention

@@ -1,9 +1,12 @@
 // The retention purge: half the checks of a store go (holders with only old checks go with
 // them), then the first page of the query window's holder list is read; and the cost of one
 // audit row.
-//   idvera_retention_bench [--holders N] [--dir FOLDER]
+//   idvera_retention_bench [--holders N] [--dir FOLDER] [--interleaved]
 // Default 1,000,000 holders with two checks each: 2,000,000 checks, 1,000,000 of them older than
-// the kept days. The store is a copy of the shipped qlid.mdb filled with bulk inserts.
+// the kept days. The store is a copy of the shipped qlid.mdb filled with bulk inserts, in the
+// order a counter writes them: the store rewrites a holder's row at every read, so the holders
+// not seen for long sit at the start of the file, before those read lately. --interleaved puts
+// old and recent holders alternately instead (every page of the file touched by the purge).
 #include "AuditLog.h"
 #include "CardStore.h"
 #include "Clock.h"
@@ -26,8 +29,8 @@ namespace {
 const QDate Today(2026, 12, 13);
 constexpr int KeepDays = 365;
 
-// Even holders: both checks two years old; odd holders: both last month.
-bool fill(const QString& file, qint64 holders, QString* error)
+// Half the holders with both checks two years old, half with both last month.
+bool fill(const QString& file, qint64 holders, bool interleaved, QString* error)
 {
     bool ok = true;
     {
@@ -52,7 +55,8 @@ bool fill(const QString& file, qint64 holders, QString* error)
             holder.bindValue(0, n);
             holder.bindValue(1, photo);
             ok = holder.exec();
-            const QString day = i % 2 == 0 ? QStringLiteral("2024-12-0") : QStringLiteral("2026-11-0");
+            const bool old = interleaved ? i % 2 == 0 : i < holders / 2;
+            const QString day = old ? QStringLiteral("2024-12-0") : QStringLiteral("2026-11-0");
             for (int k = 1; ok && k <= 2; ++k) {
                 check.bindValue(0, n);
                 check.bindValue(1, day + QString::number(k) + QStringLiteral(" 10:00:00"));
@@ -75,6 +79,7 @@ int main(int argc, char** argv)
     qint64 holders = 1000000;
     QString dir;
     const QStringList args = app.arguments();
+    const bool interleaved = args.contains(QStringLiteral("--interleaved"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--holders"))
             holders = args[i + 1].toLongLong();
@@ -90,10 +95,11 @@ int main(int argc, char** argv)
     QString error;
     QElapsedTimer t;
     t.start();
-    if (!fill(file, holders, &error))
+    if (!fill(file, holders, interleaved, &error))
         return std::fprintf(stderr, "fill: %s\n", qPrintable(error)), 1;
-    std::printf("filled %lld holders, %lld checks in %.1f s, file %.0f MB\n", holders, 2 * holders,
-                t.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
+    std::printf("filled %lld holders, %lld checks (%s) in %.1f s, file %.0f MB\n", holders, 2 * holders,
+                interleaved ? "old and recent alternate" : "old ones first", t.elapsed() / 1000.0,
+                QFileInfo(file).size() / 1e6);
     std::fflush(stdout);
 
     CardStore store;
@@ -108,23 +114,51 @@ int main(int argc, char** argv)
     const double purgeSeconds = t.elapsed() / 1000.0;
     if (!out.ok)
         return std::fprintf(stderr, "purge: %s\n", qPrintable(out.error)), 1;
+    // The holder list right after the purge, before any page went back.
+    auto holderList = [&store, &error] {
+        QElapsedTimer list;
+        list.start();
+        RowCursor rows;
+        int shown = 0;
+        if (store.records().open(RecordQuery::holders(), 200, &rows, &error))
+            while (rows.next())
+                ++shown;
+        return std::pair{shown, list.nsecsElapsed() / 1e6};
+    };
+    const auto [shownAfterPurge, listAfterPurgeMs] = holderList();
+
+    // The pages back in the schedule's steps (2048 pages, about 8 MiB), the longest one timed: how
+    // long the program does not answer at a time.
+    constexpr qint64 PagesPerStep = 2048;
+    qint64 steps = 0;
+    double longestMs = 0;
+    QElapsedTimer step;
     t.restart();
-    Retention::freePages(store.records());
+    auto pragma = [&store](const char* sql) {
+        QSqlQuery q(store.records().database());
+        return q.exec(QLatin1String(sql)) && q.next() ? q.value(0).toLongLong() : 0;
+    };
+    const qint64 freed = pragma("PRAGMA freelist_count");
+    const qint64 pageSize = pragma("PRAGMA page_size");
+    qint64 left = 0;
+    do {
+        step.start();
+        left = Retention::givePagesBack(store.records(), PagesPerStep);
+        longestMs = qMax(longestMs, step.nsecsElapsed() / 1e6);
+        ++steps;
+    } while (left > 0);
     const double freeSeconds = t.elapsed() / 1000.0;
-    std::printf("purge: %lld checks and %lld holders removed in %.1f s, pages freed in %.1f s, together %.1f s "
-                "(goal under 30 s), file now %.0f MB\n",
-                out.checksRemoved, out.holdersRemoved, purgeSeconds, freeSeconds, purgeSeconds + freeSeconds,
-                QFileInfo(file).size() / 1e6);
+    std::printf("purge: %lld checks and %lld holders removed in %.1f s (goal under 30 s); holder list right "
+                "after: %d rows in %.1f ms\n",
+                out.checksRemoved, out.holdersRemoved, purgeSeconds, shownAfterPurge, listAfterPurgeMs);
+    std::printf("pages back: %lld pages (%.0f MB) in %lld steps, %.1f s of work, longest step %.0f ms; file now %.0f "
+                "MB\n",
+                freed, freed * pageSize / 1e6, steps, freeSeconds, longestMs, QFileInfo(file).size() / 1e6);
     std::fflush(stdout);
 
     // The query window afterwards: the first rows of the holder list.
-    t.restart();
-    RowCursor rows;
-    int shown = 0;
-    if (store.records().open(RecordQuery::holders(), 200, &rows, &error))
-        while (rows.next())
-            ++shown;
-    std::printf("holder list after the purge: %d rows in %.1f ms\n", shown, t.nsecsElapsed() / 1e6);
+    const auto [shown, listMs] = holderList();
+    std::printf("holder list after the pages went back: %d rows in %.1f ms\n", shown, listMs);
 
     // One audit row, as each logged action adds (reads themselves write none).
     const AuditLog log(store.records());

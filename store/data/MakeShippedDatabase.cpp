@@ -55,7 +55,9 @@ bool build(const QString& target, const QString& schema, const QString& regions)
             return false;
         CardStore::EnsureSchema(db);
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("VACUUM")))
+        // Pages freed by the retention purge go back to the file system in place, without a
+        // rewrite of the whole file.
+        if (!q.exec(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL")) || !q.exec(QStringLiteral("VACUUM")))
             return fail(q.lastError().text());
         db.close();
     }

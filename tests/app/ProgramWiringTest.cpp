@@ -1,23 +1,33 @@
 // The main window wired to the rooms as the program wires them, on a copy of the shipped database:
 // the start without a database, the query window after a stored read, the automatic print, the
 // target-setting button and its markers, and an exit whose settings save is refused.
+#include "ProgramWiring.h"
+#include "AdminPassword.h"
+#include "BackupView.h"
 #include "CardBlocks.h"
 #include "Clock.h"
+#include "DirectSettings.h"
 #include "FakeDialogs.h"
-#include "RecordingAudio.h"
 #include "Gbk.h"
 #include "MainWindowLife.h"
 #include "ProgramFolder.h"
-#include "ProgramWiring.h"
 #include "QueryWindow.h"
+#include "RecordingAudio.h"
 #include "ReportPane.h"
+#include "RetentionSchedule.h"
 #include "ScriptedReader.h"
 #include "TForm1.h"
 #include "TargetMarker.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class ProgramWiringTest : public QObject {
@@ -33,6 +43,8 @@ private slots:
     void automaticPrint();
     void targetSettingShowsAndHidesTheMarkers();
     void refusedSaveAtExitIsToldAndTheProgramEnds();
+    void auditRowPerAction_data();
+    void auditRowPerAction();
 
 private:
     // The program's order: wiring, the window's life, FormCreate, then the query window.
@@ -68,7 +80,8 @@ void ProgramWiringTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), m_dir->filePath(QStringLiteral("qlid.mdb"))));
     for (const char* file : {"Printefr1.fr3", "Printefr2.fr3", "Printefr3.fr3", "Printefr5.fr3"})
-        QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/") + QLatin1String(file), m_dir->filePath(QLatin1String(file))));
+        QVERIFY(QFile::copy(QStringLiteral(IDVERA_BIN_DIR "/") + QLatin1String(file),
+                            m_dir->filePath(QLatin1String(file))));
     ProgramFolder::setPath(m_dir->path());
     m_dialogs = std::make_unique<FakeDialogs>();
     m_pause = std::make_unique<FakePause>();
@@ -167,7 +180,9 @@ void ProgramWiringTest::automaticPrint()
     QVERIFY(m_form->session().autoPrint);
 
     readCard();
-    QVERIFY2(m_form->session().autoPrinting(), qPrintable(m_form->statusText() + m_dialogs->texts().join(QLatin1Char('|'))));  // posted: the print runs after the tick
+    QVERIFY2(m_form->session().autoPrinting(),
+             qPrintable(m_form->statusText() +
+                        m_dialogs->texts().join(QLatin1Char('|'))));  // posted: the print runs after the tick
     QTRY_VERIFY(!m_form->session().autoPrinting());
     QVERIFY(!m_rooms->query->AutoPrinting());
     QCOMPARE(m_printed.size(), prints);
@@ -233,6 +248,192 @@ void ProgramWiringTest::refusedSaveAtExitIsToldAndTheProgramEnds()
              QStringLiteral("Unable to write to ") + m_dir->filePath(QStringLiteral("FillInfo.ini")));
     QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("Quellry第二代居民身份证验证软件"));
     QVERIFY(!m_form->session().readingActive());
+}
+
+namespace {
+const QString AdminRight = QStringLiteral("counter-2026");
+
+// Runs `act` on the next modal window of that class once it shows; the window's own event loop
+// runs it.
+void onModal(const char* className, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, className, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->inherits(className))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start();
+}
+
+void answerPassword(const QString& password)
+{
+    onModal("AdminPasswordDialog", [password](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("PasswordEdit"))->setText(password);
+        dialog->findChild<QPushButton*>(QStringLiteral("PasswordOk"))->click();
+    });
+}
+
+// In 参数设置 (after the password when one is set): the privacy part, where `act` runs, then OK.
+void inPrivacyPart(bool passwordSet, std::function<void(QWidget*)> act)
+{
+    if (passwordSet)
+        answerPassword(AdminRight);
+    onModal("TFSetup", [act](QWidget* setup) {
+        onModal("AdminPasswordSetup", [act](QWidget* privacy) {
+            act(privacy);
+            privacy->close();
+        });
+        setup->findChild<QPushButton*>(QStringLiteral("PrivacyButton"))->click();
+        setup->findChild<QPushButton*>(QStringLiteral("OKbtn"))->click();
+    });
+}
+
+void typeInto(QWidget* dialog, const char* edit, const QString& text)
+{
+    dialog->findChild<QLineEdit*>(QLatin1String(edit))->setText(text);
+}
+}  // namespace
+
+void ProgramWiringTest::auditRowPerAction_data()
+{
+    // The rows the action adds to the audit log, "Action|Detail", {dir} the program folder.
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("query window") << "query" << QStringList{"打开数据查询\\|"};
+    QTest::newRow("XML export") << "xml" << QStringList{"数据导出\\|XML {dir}/ID\\.XML，1行"};
+    QTest::newRow("worksheet export") << "excel" << QStringList{"数据导出\\|Excel {dir}/ID\\.XLS，1行"};
+    QTest::newRow("photo export") << "photo" << QStringList{"照片导出\\|{dir}/photo\\.jpg，1张"};
+    QTest::newRow("report saved") << "report" << QStringList{"报表导出\\|{dir}/report\\.pdf，\\d+页"};
+    QTest::newRow("card picture export") << "picture" << QStringList{"证件图片导出\\|{dir}，\\w*"};
+    QTest::newRow("print") << "print" << QStringList{"打印\\|\\w*，\\d+页"};
+    QTest::newRow("backup") << "backup" << QStringList{"数据备份\\|{dir}/BAK\\.MDB"};
+    QTest::newRow("backup and emptying") << "empty"
+                                         << QStringList{"数据备份\\|{dir}/BAK\\.MDB",
+                                                        "清除数据\\|备份到{dir}/BAK\\.MDB后清除"};
+    QTest::newRow("backup view") << "view" << QStringList{"查看备份\\|{dir}/old\\.mdb"};
+    QTest::newRow("settings change") << "settings"
+                                     << QStringList{"更改设置\\|AutoFill,bContinueRead,nKeepDays,bMaskExport"};
+    QTest::newRow("purge") << "purge" << QStringList{"清理过期记录\\|保留30天：删除1次验证、1人、0个文件"};
+    QTest::newRow("password set") << "set password" << QStringList{"设置密码\\|"};
+    QTest::newRow("password changed") << "change password" << QStringList{"修改密码\\|"};
+    QTest::newRow("password cleared") << "clear password" << QStringList{"清除密码\\|"};
+    QTest::newRow("wrong password") << "wrong password" << QStringList{"密码错误\\|数据查询"};
+}
+
+void ProgramWiringTest::auditRowPerAction()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, rows);
+    const bool passwordSet = step == u"change password" || step == u"clear password" || step == u"wrong password";
+    if (passwordSet)
+        QVERIFY(DirectSettings::setAdminHash(AdminPassword::hash(AdminRight)));
+    start();
+    readCard();
+    QVERIFY(!m_form->shownText("esID").isEmpty());
+    QueryWindow* query = m_rooms->query.get();
+    ReportPane* reports = m_rooms->reports;
+    auto logged = [this] {
+        QStringList out;
+        QSqlQuery q(m_rooms->store.records().database());
+        if (q.exec(QStringLiteral("SELECT Action, Detail FROM AuditLog ORDER BY Id")))
+            while (q.next())
+                out << q.value(0).toString() + u'|' + q.value(1).toString();
+        return out;
+    };
+    const qsizetype before = logged().size();
+    const QString dir = m_dir->path();
+
+    if (step == u"query") {
+        onModal("QueryWindow", [](QWidget* w) { w->close(); });
+        button("SpeedButton6")->click();
+    } else if (step == u"xml" || step == u"excel") {
+        m_dialogs->paths.enqueue(m_dir->filePath(QStringLiteral("id")));
+        m_dialogs->fileTypes.enqueue(step == u"xml" ? QStringLiteral("XML记录格式(*.xml)")
+                                                    : QStringLiteral("Excel文件(*.xls)"));
+        query->ToolButton10Click();
+    } else if (step == u"photo") {
+        query->show();
+        QVERIFY(QTest::qWaitForWindowExposed(query));
+        m_dialogs->paths.enqueue(m_dir->filePath(QStringLiteral("photo")));
+        m_dialogs->answers.enqueue(Dialogs::Yes);  // this holder's photo
+        query->ToolButton14Click();
+        query->hide();
+    } else if (step == u"report" || step == u"picture" || step == u"print") {
+        reports->PrepareReport();
+        if (step == u"report") {
+            m_dialogs->paths.enqueue(m_dir->filePath(QStringLiteral("report.pdf")));
+            reports->ToolButton3Click();
+        } else if (step == u"picture") {
+            m_dialogs->paths.enqueue(dir);
+            reports->ToolButton15Click();
+        } else {
+            reports->ToolButton5Click();
+        }
+    } else if (step == u"backup" || step == u"empty") {
+        m_dialogs->paths.enqueue(m_dir->filePath(QStringLiteral("bak")));
+        m_dialogs->answers.enqueue(step == u"empty" ? Dialogs::Yes : Dialogs::No);  // empty the records?
+        query->ToolButton11Click();
+    } else if (step == u"view") {
+        QVERIFY(QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), m_dir->filePath(QStringLiteral("old.mdb"))));
+        QString refused;
+        QVERIFY2(query->backupView()->viewBackup(m_dir->filePath(QStringLiteral("old.mdb")), &refused),
+                 qPrintable(refused));
+    } else if (step == u"settings") {
+        onModal("TFSetup", [](QWidget* setup) {
+            setup->findChild<QCheckBox*>(QStringLiteral("AutoFillCheckBox"))->click();
+            setup->findChild<QCheckBox*>(QStringLiteral("IfContinueRead"))->click();
+            onModal("AdminPasswordSetup", [](QWidget* privacy) {
+                privacy->findChild<QSpinBox*>(QStringLiteral("KeepDays"))->setValue(90);
+                privacy->findChild<QCheckBox*>(QStringLiteral("MaskExport"))->click();
+                privacy->close();
+            });
+            setup->findChild<QPushButton*>(QStringLiteral("PrivacyButton"))->click();
+            setup->findChild<QPushButton*>(QStringLiteral("OKbtn"))->click();
+        });
+        button("SpeedButton10")->click();
+    } else if (step == u"purge") {
+        // The check read today is 31 days old the next time the schedule looks.
+        QVERIFY(DirectSettings::setKeepDays(30));
+        m_clock->set(m_clock->now().addDays(31));
+        auto* schedule = m_form->findChild<RetentionSchedule*>();
+        QVERIFY(schedule);
+        schedule->purgeIfDue();
+    } else if (step == u"set password" || step == u"change password") {
+        inPrivacyPart(passwordSet, [passwordSet](QWidget* privacy) {
+            if (passwordSet)
+                typeInto(privacy, "OldPassword", AdminRight);
+            typeInto(privacy, "NewPassword", QStringLiteral("new-2027"));
+            typeInto(privacy, "ConfirmPassword", QStringLiteral("new-2027"));
+            privacy->findChild<QPushButton*>(QStringLiteral("SetPassword"))->click();
+        });
+        button("SpeedButton10")->click();
+    } else if (step == u"clear password") {
+        inPrivacyPart(true, [](QWidget* privacy) {
+            typeInto(privacy, "OldPassword", AdminRight);
+            privacy->findChild<QPushButton*>(QStringLiteral("ClearPassword"))->click();
+        });
+        button("SpeedButton10")->click();
+    } else if (step == u"wrong password") {
+        onModal("AdminPasswordDialog", [](QWidget* dialog) {
+            typeInto(dialog, "PasswordEdit", QStringLiteral("wrong"));
+            dialog->findChild<QPushButton*>(QStringLiteral("PasswordOk"))->click();
+            dialog->findChild<QPushButton*>(QStringLiteral("PasswordCancel"))->click();
+        });
+        button("SpeedButton6")->click();
+    }
+
+    const QStringList added = logged().mid(before);
+    QCOMPARE(added.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QRegularExpression expected(QRegularExpression::anchoredPattern(
+            QString(rows[i]).replace(QStringLiteral("{dir}"), QRegularExpression::escape(dir))));
+        QVERIFY2(expected.match(added[i]).hasMatch(), qPrintable(added[i] + QStringLiteral(" ~ ") + rows[i]));
+    }
 }
 
 QTEST_MAIN(ProgramWiringTest)

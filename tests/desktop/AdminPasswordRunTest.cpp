@@ -31,6 +31,7 @@ private slots:
     void queryAsksAndWrongPasswordKeepsItShut();
     void setupAsksAndCancelKeepsItShut();
     void exportInsideTheQueryWindowAsks();
+    void privacyPartWrittenAndAudited();
     void auditLogHoldsWhatWasDone();
 
 private:
@@ -42,6 +43,20 @@ private:
             m_desk.type(text);
         m_desk.keys({QLatin1String(key)});
         QTest::qWait(150);
+    }
+    // The shown widget of that role (and name, when given) in the window titled `title`.
+    ShownWidget widget(const QString& title, const QString& role, const QString& name = {}) const
+    {
+        for (const ShownWidget& w : AccessibleScreen::widgets(m_program.processId(), title))
+            if (w.showing && w.role == role && (name.isEmpty() || w.name == name))
+                return w;
+        return {};
+    }
+    void clickAt(const QRect& box) const
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(300);
     }
     QString passwordMessage() const
     {
@@ -160,6 +175,53 @@ void AdminPasswordRunTest::exportInsideTheQueryWindowAsks()
     QVERIFY(m_desk.closeWithEscape(QueryTitle));
 }
 
+void AdminPasswordRunTest::privacyPartWrittenAndAudited()
+{
+    const QString privacyTitle = QStringLiteral("隐私与权限");
+    const QString maskCaption = QStringLiteral("导出、打印和证件图片隐去身份证号中间位和详细住址");
+    click(window(MainTitle), 343 + 37, 522 + 15);  // 参数设置
+    QVERIFY(waitForWindow(PasswordTitle));
+    answer(Password, "Return");
+    QVERIFY(waitForWindow(SetupTitle));
+    QTest::qWait(500);
+    QRect privacyButton;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(privacyButton = widget(SetupTitle, QStringLiteral("push button"), privacyTitle).screenBox).isEmpty(), 10000);
+    clickAt(privacyButton);
+    QVERIFY2(waitForWindow(privacyTitle), "隐私与权限 opened no window");
+    QTest::qWait(500);
+
+    // The whole part on a 1024 x 768 screen, every caption whole.
+    const QRect inside = insideOf(window(privacyTitle));
+    QVERIFY2(inside.width() <= 1024 && inside.height() <= 768 - 40,
+             qPrintable(QStringLiteral("%1 x %2").arg(inside.width()).arg(inside.height())));
+    for (const ShownWidget& w : AccessibleScreen::widgets(m_program.processId(), privacyTitle))
+        if (w.showing && !w.box.isEmpty())
+            QVERIFY2(QRect(QPoint(0, 0), inside.size()).contains(w.box), qPrintable(w.name));
+    shot(QStringLiteral("privacy-part"));
+
+    // 180 days typed as the operator does, then the masking box.
+    ShownWidget days;
+    QTRY_VERIFY_WITH_TIMEOUT(!(days = widget(privacyTitle, QStringLiteral("spin button"))).screenBox.isEmpty(), 10000);
+    QCOMPARE(days.text, QStringLiteral("永久保留"));
+    clickAt(days.screenBox);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("180")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    const QRect mask = widget(privacyTitle, QStringLiteral("check box"), maskCaption).screenBox;
+    QVERIFY2(!mask.isEmpty(), "no masking box");
+    clickAt(mask);
+    shot(QStringLiteral("privacy-part-set"));
+    auto fileHas = [this](const QByteArray& line) {
+        QFile ini(m_harness.home(QStringLiteral("FillInfo.ini")));
+        return ini.open(QIODevice::ReadOnly) && ini.readAll().contains(line);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fileHas("nKeepDays=180"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(fileHas("bMaskExport=1"), 5000);
+    QVERIFY(closeWithEscape(privacyTitle));
+    QVERIFY(closeWithEscape(SetupTitle));
+}
+
 void AdminPasswordRunTest::auditLogHoldsWhatWasDone()
 {
     QStringList rows;
@@ -175,9 +237,10 @@ void AdminPasswordRunTest::auditLogHoldsWhatWasDone()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("audit"));
-    // The query window twice, one wrong password for it; the setup dialog closed unchanged.
+    // The query window twice, one wrong password for it; the setup dialog closed unchanged once,
+    // then with the retention and masking keys changed.
     QCOMPARE(rows, (QStringList{QStringLiteral("密码错误|数据查询"), QStringLiteral("打开数据查询|"),
-                                QStringLiteral("打开数据查询|")}));
+                                QStringLiteral("打开数据查询|"), QStringLiteral("更改设置|nKeepDays,bMaskExport")}));
 }
 
 QTEST_MAIN(AdminPasswordRunTest)

@@ -11,8 +11,10 @@
 #include "ui/AdminGate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +44,7 @@ private slots:
     void setupSetsChangesAndClears();
     void setupRefusesBadNewPassword();
     void hashSurvivesTheSettingsFile();
+    void setupWritesKeepDaysAndMasking();
     void gateAsksOnlyWhileAPasswordIsSet();
 
 private:
@@ -245,6 +248,42 @@ void AdminPasswordTest::hashSurvivesTheSettingsFile()
     QVERIFY(AdminPassword::verify(DirectSettings::adminHash(), Right));
     QVERIFY(DirectSettings::setAdminHash(QByteArray(), &error));
     QVERIFY(DirectSettings::adminHash().isEmpty());
+}
+
+void AdminPasswordTest::setupWritesKeepDaysAndMasking()
+{
+    QTemporaryDir home;
+    ProgramFolder::setPath(home.path());
+    PasswordTries tries;
+    {
+        AdminPasswordSetup setup(tries);
+        auto* days = setup.findChild<QSpinBox*>(QStringLiteral("KeepDays"));
+        auto* mask = setup.findChild<QCheckBox*>(QStringLiteral("MaskExport"));
+        QCOMPARE(days->text(), QStringLiteral("永久保留"));  // nothing set: kept forever
+        QVERIFY(!mask->isChecked());
+        days->setValue(180);
+        QCOMPARE(DirectSettings::keepDays(), 180);
+        mask->click();
+        QVERIFY(DirectSettings::maskExport());
+        // Typed and closed with Escape at once: the number counts all the same.
+        days->selectAll();
+        QTest::keyClicks(days, QStringLiteral("30"));
+        QCOMPARE(DirectSettings::keepDays(), 180);  // not written per digit
+        setup.reject();
+        QCOMPARE(DirectSettings::keepDays(), 30);
+    }
+    {
+        // Opened again: what the file holds; 0 goes back to keeping forever.
+        AdminPasswordSetup setup(tries);
+        auto* days = setup.findChild<QSpinBox*>(QStringLiteral("KeepDays"));
+        QCOMPARE(days->value(), 30);
+        QVERIFY(setup.findChild<QCheckBox*>(QStringLiteral("MaskExport"))->isChecked());
+        days->setValue(0);
+        QCOMPARE(DirectSettings::keepDays(), 0);
+        setup.findChild<QCheckBox*>(QStringLiteral("MaskExport"))->click();
+        QVERIFY(!DirectSettings::maskExport());
+    }
+    ProgramFolder::setPath(QString());
 }
 
 void AdminPasswordTest::gateAsksOnlyWhileAPasswordIsSet()

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,13 +30,18 @@ private slots:
     void holdersStayWhileAnyCheckRemains();
     void keepForeverRemovesNothing();
     void failedPurgeLeavesTheOldState();
+    void countersFollowThePurge();
+    void freedPagesLeaveTheFile();
     void oldDataFilesGo();
     void scheduleLogsAndRunsOncePerDay();
+    void scheduleGivesPagesBackInSteps();
 
 private:
-    void store(const char* number, const char* checkTime)
+    void store(const char* number, const char* checkTime, int fp1 = -1, int fp2 = -1)
     {
         CardRecordInput in;
+        in.fp1 = fp1;
+        in.fp2 = fp2;
         in.idCardNum = number;
         in.name = "ZHANG";
         in.checkTime = QString::fromLatin1(checkTime);
@@ -156,6 +162,68 @@ void RetentionTest::failedPurgeLeavesTheOldState()
     QCOMPARE(column("SELECT IDCardNum FROM citizen").size(), 2);
 }
 
+void RetentionTest::countersFollowThePurge()
+{
+    // The counters are taken afresh after the deletes, and move with later stores again.
+    store("110101199001011234", "2026-01-05 10:00:00", 60, 30);
+    store("110101199001011234", "2026-12-10 10:00:00", 45, -1);
+    store("220101198502023456", "2026-02-01 10:00:00", 80, 90);
+    store("330101197003035678", "2026-12-01 10:00:00", -1, 20);
+    const char* counted = "SELECT (SELECT COUNT(*) FROM CardTime) || ',' || "
+                          "(SELECT COUNT(*) FROM CardTime WHERE fp1>=0) || ',' || "
+                          "(SELECT COUNT(*) FROM CardTime WHERE fp2>=0) || ',' || "
+                          "(SELECT COUNT(*) FROM CardTime WHERE fp1>40) || ',' || "
+                          "(SELECT COUNT(*) FROM CardTime WHERE fp2>40) || ',' || (SELECT COUNT(*) FROM citizen)";
+    const char* kept = "SELECT tcount || ',' || fp1c || ',' || fp2c || ',' || fp1p || ',' || fp2p || ',' || "
+                       "(SELECT idcount FROM CitizenCount) FROM CardTimeCount";
+    const PurgeOutcome out = Retention::purge(m_store->records(), KeepDays, Today);
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(column(kept), QStringList{"2,1,1,1,0,2"});
+    QCOMPARE(column(kept), column(counted));
+    store("440101196004047890", "2026-12-13 08:00:00", 70, 70);
+    QCOMPARE(column(kept), QStringList{"3,2,2,2,1,3"});
+    QCOMPARE(column(kept), column(counted));
+    QCOMPARE(column("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE '%Count%'"),
+             QStringList{"6"});
+}
+
+void RetentionTest::freedPagesLeaveTheFile()
+{
+    // A file of an older version (no incremental auto-vacuum) is rewritten once and made
+    // incremental; the next purge gives its pages back in place.
+    QSqlQuery q(m_store->records().database());
+    QVERIFY(q.exec(QStringLiteral("PRAGMA auto_vacuum=NONE")) && q.exec(QStringLiteral("VACUUM")));
+    q.finish();
+    QCOMPARE(column("PRAGMA auto_vacuum"), QStringList{"0"});
+    const QString file = m_dir->filePath(QStringLiteral("qlid.mdb"));
+    auto fill = [this](int from, const char* time) {
+        // 150 holders of 20 kB photos, all with a check older than the kept days
+        for (int i = from; i < from + 150; ++i) {
+            CardRecordInput in;
+            in.idCardNum = QByteArray::number(110101199001010000LL + i);
+            in.name = "ZHANG";
+            in.checkTime = QString::fromLatin1(time);
+            in.photo = QByteArray("\xFF\xD8") + QByteArray(20000, char('a' + i % 26));
+            in.maxRecord = 100000;
+            QVERIFY(m_store->StoreCardRecord(in).ok);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        fill(round * 1000, "2026-01-05 10:00:00");
+        QVERIFY(q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));  // the size with every row in it
+        q.finish();
+        const qint64 before = QFileInfo(file).size();
+        const PurgeOutcome out = Retention::purge(m_store->records(), KeepDays, Today);
+        QVERIFY2(out.ok, qPrintable(out.error));
+        QCOMPARE(out.holdersRemoved, 150);
+        QVERIFY(Retention::freePages(m_store->records()));
+        const qint64 after = QFileInfo(file).size();
+        QVERIFY2(before - after > 150 * 20000, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        QCOMPARE(column("PRAGMA auto_vacuum"), QStringList{"2"});
+        QCOMPARE(column("PRAGMA freelist_count"), QStringList{"0"});
+    }
+}
+
 void RetentionTest::oldDataFilesGo()
 {
     const QString data = m_dir->filePath(QStringLiteral("Data"));
@@ -206,6 +274,31 @@ void RetentionTest::scheduleLogsAndRunsOncePerDay()
     m_clock->set(QDateTime(Today.addDays(2), QTime(0, 30)));
     schedule.purgeIfDue();
     QCOMPARE(log.size(), 2);
+}
+
+void RetentionTest::scheduleGivesPagesBackInSteps()
+{
+    // The purge returns at once; the freed pages (more than one step's) go back on the timer.
+    ProgramFolder::setPath(m_dir->path());
+    QVERIFY(DirectSettings::setKeepDays(KeepDays));
+    AuditTrail::install([](const QString&, const QString&) {});
+    for (int i = 0; i < 500; ++i) {
+        CardRecordInput in;
+        in.idCardNum = QByteArray::number(110101199001010000LL + i);
+        in.name = "ZHANG";
+        in.checkTime = QStringLiteral("2026-01-05 10:00:00");
+        in.photo = QByteArray("\xFF\xD8") + QByteArray(20000, char('a' + i % 26));
+        in.maxRecord = 100000;
+        QVERIFY(m_store->StoreCardRecord(in).ok);
+    }
+    RetentionSchedule schedule(m_store->records(), m_dir->filePath(QStringLiteral("Data")));
+    schedule.purgeIfDue();
+    QVERIFY(schedule.givingPagesBack());
+    QVERIFY(column("PRAGMA freelist_count").value(0).toLongLong() > RetentionSchedule::PagesPerStep);
+    QTRY_VERIFY_WITH_TIMEOUT(!schedule.givingPagesBack(), 20000);
+    QCOMPARE(column("PRAGMA freelist_count"), QStringList{"0"});
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("qlid.mdb"))).size() < 500 * 20000);
+    AuditTrail::install({});
 }
 
 QTEST_MAIN(RetentionTest)

@@ -1,4 +1,5 @@
 #include "AutoPrint.h"
+#include "CardPictures.h"
 #include "Clock.h"
 #include "FakeDialogs.h"
 #include "ProgramFolder.h"
@@ -14,6 +15,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QFile>
 #include <QSqlDatabase>
@@ -39,6 +41,7 @@ struct Fixture {
     bool active = true;
     bool photoExport = false;
     bool autoPrinting = false;
+    bool mask = false;
     QString cardNum;
     QString englishName;
     QDateTime lastScroll;
@@ -46,6 +49,7 @@ struct Fixture {
     QStringList written;
     std::unique_ptr<ReportPane> pane;
     QList<bool> prints;  // withDialog of every print
+    QList<ReportPage> printed;  // the pages of the last print
     bool printerThere = true;
     std::function<bool(bool)> systemPrinterReady;
     QList<int> dialogKinds;  // ReportDialogKind while each print ran
@@ -83,6 +87,7 @@ struct Fixture {
         host.records = [] { return RecordSource::ofConnection(Connection); };
         host.readMenu = [this] { return menu; };
         host.writeMenu = [this](const QString& item) { written.append(item); };
+        host.maskOutput = [this] { return mask; };
         pane = std::make_unique<ReportPane>(host);
         systemPrinterReady = pane->printerReady;
         pane->printerReady = [this](bool) { return printerThere; };
@@ -91,6 +96,7 @@ struct Fixture {
                 return false;
             dialogKinds.append(pane->ReportDialogKind());
             prints.append(withDialog);
+            printed = pages;
             return true;
         };
         pane->FormCreate();
@@ -634,4 +640,131 @@ void ReportFillTest::automaticPrintHandler()
     QCOMPARE(errors, openError.isEmpty() ? QStringList() : QStringList{openError});
     if (prints)
         QCOMPARE(f.prepared(QStringLiteral("Text_Name")), QStringLiteral("王五"));
+}
+
+namespace {
+// Every object the masking touches, and nothing else, in one small template.
+const char MaskTemplate[] = "[Page]\nSize = A4\n"
+                            "[Text Text_Name]\nRect = 0 0 100 8\n"
+                            "[Text Text_Num]\nRect = 0 10 100 8\n"
+                            "[Text Text_Addr]\nRect = 0 20 150 16\n"
+                            "[Text Text_NewAddr]\nRect = 0 40 150 16\n"
+                            "[Picture Picture_Front]\nRect = 0 60 86 54\n"
+                            "[Picture Picture_Back]\nRect = 0 120 86 54\n";
+
+QImage rgb(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+const ReportObject* objectIn(const QList<ReportPage>& pages, const QString& name)
+{
+    for (const ReportPage& page : pages)
+        for (const ReportObject& o : page.objects)
+            if (o.name == name)
+                return &o;
+    return nullptr;
+}
+}  // namespace
+
+void ReportFillTest::maskedOutputs_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("mask");
+    for (const char* output : {"print", "automatic print", "prepared file", "PDF", "card picture"}) {
+        QTest::addRow("%s, masked", output) << output << true;
+        QTest::addRow("%s, switch off", output) << output << false;
+    }
+}
+
+void ReportFillTest::maskedOutputs()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, mask);
+    const QString number = QStringLiteral("11010819900102123X");
+    const QString address = QStringLiteral("北京市海淀区复兴路十二号院三号楼二单元五〇一室");  // two lines
+    const QString newAddress = QStringLiteral("广西壮族自治区南宁市青秀区民族大道100号");
+    Fixture f;
+    {
+        QFile t(f.dir.filePath(QStringLiteral("Printefr3.fr3")));
+        QVERIFY(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        t.write(MaskTemplate);
+    }
+    f.addHolder(number, QStringLiteral("张三"), address);
+    QSqlQuery q(QSqlDatabase::database(Connection));
+    QVERIFY(q.exec(QStringLiteral("UPDATE citizen SET NewAddress = '%1'").arg(newAddress)));
+    f.addCheck(number, QStringLiteral("2026-02-01 10:00:00"));
+    f.mask = mask;
+    ReportPane& pane = f.makePane();
+    f.cardNum = number;
+    pane.PrepareReport();
+
+    const QString shownNumber = mask ? QStringLiteral("110108********123X") : number;
+    const QStringList shownAddress =
+        mask ? QStringList{"北京市海淀区"} : QStringList{address.left(22), address.mid(22)};
+    const QStringList shownNewAddress = mask ? QStringList{"广西壮族自治区南宁市青秀区"} : QStringList{newAddress};
+    // The faces drawn from exactly these texts, and the full ones the preview keeps.
+    HolderRecord record;
+    QVERIFY(RecordSource::ofConnection(Connection).latestCheck(number, &record));
+    auto faces = [&](const QString& num, const QString& addr) {
+        HolderRecord r = record;
+        r.cardNum = num;
+        r.address = addr;
+        CardPictures pictures;
+        pictures.draw(ReportFill::photoFromBlob(r.photo), ReportFill::cardFaceTexts(r));
+        return pictures;
+    };
+    const CardPictures expected = faces(shownNumber, mask ? QStringLiteral("北京市海淀区") : address);
+    const CardPictures full = faces(number, address);
+
+    QList<ReportPage> pages;
+    if (output == u"print") {
+        pane.ToolButton5Click();
+        pages = f.printed;
+    } else if (output == u"automatic print") {
+        f.active = false;
+        f.autoPrinting = true;
+        QVERIFY(pane.PrintAutomatically());
+        pages = f.printed;
+    } else if (output == u"prepared file") {
+        f.dialogs.paths.enqueue(f.dir.filePath(QStringLiteral("saved.fp3")));
+        pane.ToolButton3Click();
+        QCOMPARE(f.dialogs.proposedNames.last(), shownNumber);
+        QString error;
+        QVERIFY2(ReportFile::read(f.dir.filePath(QStringLiteral("saved.fp3")), &pages, &error), qPrintable(error));
+    } else if (output == u"PDF") {
+        const QString pdf = f.dir.filePath(QStringLiteral("saved.pdf"));
+        f.dialogs.paths.enqueue(pdf);
+        pane.ToolButton3Click();
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QProcess text;
+        text.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString words =
+            QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+        // (pdftotext gives the number's digits as no text: its stars and the addresses tell.)
+        QVERIFY2(words.contains(QStringLiteral("北京市海淀区")), qPrintable(words));
+        QCOMPARE(words.contains(QStringLiteral("********")), mask);
+        QCOMPARE(words.contains(QStringLiteral("复兴路")), !mask);
+        QCOMPARE(words.contains(QStringLiteral("100号")), !mask);
+    } else {
+        f.dialogs.paths.enqueue(f.dir.path());
+        pane.ToolButton15Click();
+        const QImage exported(f.dir.filePath(shownNumber + QStringLiteral(".bmp")));
+        QCOMPARE(rgb(exported), rgb(expected.bothFaces()));
+        QCOMPARE(rgb(exported) == rgb(full.bothFaces()), !mask);
+    }
+    if (output != u"PDF" && output != u"card picture") {
+        QCOMPARE(objectIn(pages, QStringLiteral("Text_Name"))->text(), QStringLiteral("张三"));
+        QCOMPARE(objectIn(pages, QStringLiteral("Text_Num"))->text(), shownNumber);
+        QCOMPARE(objectIn(pages, QStringLiteral("Text_Addr"))->lines, shownAddress);
+        QCOMPARE(objectIn(pages, QStringLiteral("Text_NewAddr"))->lines, shownNewAddress);
+        QCOMPARE(rgb(objectIn(pages, QStringLiteral("Picture_Front"))->picture), rgb(expected.bgImage_Front()));
+        QCOMPARE(rgb(objectIn(pages, QStringLiteral("Picture_Back"))->picture), rgb(expected.bgImage_Back()));
+    }
+    // The preview in the query window keeps the full data whatever leaves.
+    QCOMPARE(f.prepared(QStringLiteral("Text_Num")), number);
+    QCOMPARE(rgb(f.preparedObject(QStringLiteral("Picture_Front"))->picture), rgb(full.bgImage_Front()));
 }

@@ -53,4 +53,6 @@ private slots:
     void printingWithoutPrinter();
     void automaticPrintHandler_data();
     void automaticPrintHandler();
+    void maskedOutputs_data();
+    void maskedOutputs();
 };
