@@ -52,12 +52,6 @@ private:
                 return w;
         return {};
     }
-    void clickAt(const QRect& box) const
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
-        QTest::qWait(300);
-    }
     QString passwordMessage() const
     {
         for (const ShownWidget& w : AccessibleScreen::widgets(m_program.processId(), PasswordTitle))
@@ -179,47 +173,47 @@ void AdminPasswordRunTest::privacyPartWrittenAndAudited()
 {
     const QString privacyTitle = QStringLiteral("隐私与权限");
     const QString maskCaption = QStringLiteral("导出、打印和证件图片隐去身份证号中间位和详细住址");
-    click(window(MainTitle), 343 + 37, 522 + 15);  // 参数设置
-    QVERIFY(waitForWindow(PasswordTitle));
+    m_desk.click(m_desk.window(MainTitle), 343 + 37, 522 + 15);  // 参数设置
+    QVERIFY(m_desk.waitForWindow(PasswordTitle));
     answer(Password, "Return");
-    QVERIFY(waitForWindow(SetupTitle));
+    QVERIFY(m_desk.waitForWindow(SetupTitle));
     QTest::qWait(500);
     QRect privacyButton;
     QTRY_VERIFY_WITH_TIMEOUT(
         !(privacyButton = widget(SetupTitle, QStringLiteral("push button"), privacyTitle).screenBox).isEmpty(), 10000);
-    clickAt(privacyButton);
-    QVERIFY2(waitForWindow(privacyTitle), "隐私与权限 opened no window");
+    m_desk.clickOnScreen(privacyButton);
+    QVERIFY2(m_desk.waitForWindow(privacyTitle), "隐私与权限 opened no window");
     QTest::qWait(500);
 
     // The whole part on a 1024 x 768 screen, every caption whole.
-    const QRect inside = insideOf(window(privacyTitle));
+    const QRect inside = DesktopDriver::insideOf(m_desk.window(privacyTitle));
     QVERIFY2(inside.width() <= 1024 && inside.height() <= 768 - 40,
              qPrintable(QStringLiteral("%1 x %2").arg(inside.width()).arg(inside.height())));
     for (const ShownWidget& w : AccessibleScreen::widgets(m_program.processId(), privacyTitle))
         if (w.showing && !w.box.isEmpty())
             QVERIFY2(QRect(QPoint(0, 0), inside.size()).contains(w.box), qPrintable(w.name));
-    shot(QStringLiteral("privacy-part"));
+    m_desk.shot(QStringLiteral("privacy-part"));
 
     // 180 days typed as the operator does, then the masking box.
     ShownWidget days;
     QTRY_VERIFY_WITH_TIMEOUT(!(days = widget(privacyTitle, QStringLiteral("spin button"))).screenBox.isEmpty(), 10000);
     QCOMPARE(days.text, QStringLiteral("永久保留"));
-    clickAt(days.screenBox);
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("180")});
-    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    m_desk.clickOnScreen(days.screenBox);
+    m_desk.keys({QStringLiteral("ctrl+a")});
+    m_desk.type(QStringLiteral("180"));
+    m_desk.keys({QStringLiteral("Tab")});
     const QRect mask = widget(privacyTitle, QStringLiteral("check box"), maskCaption).screenBox;
     QVERIFY2(!mask.isEmpty(), "no masking box");
-    clickAt(mask);
-    shot(QStringLiteral("privacy-part-set"));
+    m_desk.clickOnScreen(mask);
+    m_desk.shot(QStringLiteral("privacy-part-set"));
     auto fileHas = [this](const QByteArray& line) {
         QFile ini(m_harness.home(QStringLiteral("FillInfo.ini")));
         return ini.open(QIODevice::ReadOnly) && ini.readAll().contains(line);
     };
     QTRY_VERIFY_WITH_TIMEOUT(fileHas("nKeepDays=180"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(fileHas("bMaskExport=1"), 5000);
-    QVERIFY(closeWithEscape(privacyTitle));
-    QVERIFY(closeWithEscape(SetupTitle));
+    QVERIFY(m_desk.closeWithEscape(privacyTitle));
+    QVERIFY(m_desk.closeWithEscape(SetupTitle));
 }
 
 void AdminPasswordRunTest::auditLogHoldsWhatWasDone()
