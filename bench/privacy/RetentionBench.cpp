@@ -8,6 +8,7 @@
 // not seen for long sit at the start of the file, before those read lately. --interleaved puts
 // old and recent holders alternately instead (every page of the file touched by the purge).
 #include "AuditLog.h"
+#include "BulkStore.h"
 #include "CardStore.h"
 #include "Clock.h"
 #include "RecordQuery.h"
@@ -29,47 +30,19 @@ namespace {
 const QDate Today(2026, 12, 13);
 constexpr int KeepDays = 365;
 
-// Half the holders with both checks two years old, half with both last month.
+// Half the holders with both checks two years old, half with both last month; a 3 kB photo each.
 bool fill(const QString& file, qint64 holders, bool interleaved, QString* error)
 {
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bulk"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        QSqlQuery q(db);
-        ok =
-            ok && q.exec(QStringLiteral("PRAGMA journal_mode=OFF")) && q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        ok = ok && db.transaction();
-        QSqlQuery holder(db), check(db);
-        ok =
-            ok &&
-            holder.prepare(QStringLiteral(
-                "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, IssueOrgan, Photo) "
-                "VALUES (?, '张三', '男', '汉族', '1980-01-01', '北京市东城区景山前街4号', '北京市公安局东城分局', ?)"));
-        ok = ok && check.prepare(
-                       QStringLiteral("INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2) VALUES (?, ?, -1, -1)"));
-        const QByteArray photo(3000, 'p');
-        for (qint64 i = 0; ok && i < holders; ++i) {
-            const QString n = QString::number(110105000000000000LL + i);
-            holder.bindValue(0, n);
-            holder.bindValue(1, photo);
-            ok = holder.exec();
-            const bool old = interleaved ? i % 2 == 0 : i < holders / 2;
-            const QString day = old ? QStringLiteral("2024-12-0") : QStringLiteral("2026-11-0");
-            for (int k = 1; ok && k <= 2; ++k) {
-                check.bindValue(0, n);
-                check.bindValue(1, day + QString::number(k) + QStringLiteral(" 10:00:00"));
-                ok = check.exec();
-            }
-        }
-        ok = ok && db.commit();
-        if (!ok && error)
-            *error = db.lastError().text() + holder.lastError().text() + check.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bulk"));
-    return ok;
+    BulkStore store;
+    store.holders = holders;
+    const QByteArray photo(3000, 'p');
+    store.photo = [&photo](qint64) { return photo; };
+    store.checkTimes = [holders, interleaved](qint64 i) {
+        const bool old = interleaved ? i % 2 == 0 : i < holders / 2;
+        const QString day = old ? QStringLiteral("2024-12-0") : QStringLiteral("2026-11-0");
+        return QStringList{day + QStringLiteral("1 10:00:00"), day + QStringLiteral("2 10:00:00")};
+    };
+    return store.fill(file, error);
 }
 }  // namespace
 
