@@ -243,6 +243,16 @@ bool containsName(const QStringList& names, const char* name)
                        [name](const QString& n) { return n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; });
 }
 
+// Runs step on each counter whose table the file has, until one fails.
+template <typename Step> bool eachKeptCounter(QSqlDatabase& db, Step step)
+{
+    const QStringList names = db.tables(QSql::Tables);
+    for (const Counter& counter : Counters)
+        if (containsName(names, counter.table) && !step(counter))
+            return false;
+    return true;
+}
+
 // The tables and columns the program reads and writes; fingerprint columns are added when missing.
 struct RequiredTable {
     const char* name;
@@ -459,33 +469,26 @@ bool CardStore::EmptyRecords(QSqlDatabase db)
 
 bool CardStore::SuspendCounters(QSqlDatabase& db)
 {
-    const QStringList names = db.tables(QSql::Tables);
     QSqlQuery q(db);
-    bool ok = true;
-    for (const Counter& counter : Counters) {
-        if (!containsName(names, counter.table))
-            continue;
+    return eachKeptCounter(db, [&q](const Counter& counter) {
+        bool ok = true;
         for (const char* change : {"Insert", "Delete", "Update"})
             ok = ok && q.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1%2")
                                   .arg(QLatin1String(counter.table), QLatin1String(change)));
-    }
-    return ok;
+        return ok;
+    });
 }
 
 bool CardStore::RecountCounters(QSqlDatabase& db)
 {
-    const QStringList names = db.tables(QSql::Tables);
     QSqlQuery q(db);
-    bool ok = true;
-    for (const Counter& counter : Counters) {
-        if (!containsName(names, counter.table))
-            continue;
+    return eachKeptCounter(db, [&q](const Counter& counter) {
         // The table stays (its creation is the first statement); its row and the triggers are new.
-        ok = ok && q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(counter.table)));
+        bool ok = q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(counter.table)));
         for (int i = 1; ok && i < int(std::size(counter.statements)); ++i)
             ok = q.exec(QString::fromLatin1(counter.statements[i]));
-    }
-    return ok;
+        return ok;
+    });
 }
 
 QString CardStore::holderOrder(const QString& field, bool descending)
