@@ -7,8 +7,9 @@
 #include <QString>
 
 namespace CentralDatabase {
-/// The schema this program writes and reads; a database of a newer one is left alone.
-constexpr int SchemaVersion = 1;
+/// The schema this program writes and reads; a database of a newer one is left alone, one of an
+/// older one is completed.
+constexpr int SchemaVersion = 2;
 
 /// Opens a connection named name to the database the libpq connection string names. False with
 /// a Chinese message when the string is refused or the server cannot be reached.

@@ -3,6 +3,7 @@
 #include "CardStore.h"
 #include "RowCursor.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -84,7 +85,7 @@ bool knownHolderField(const QString& field)
 }
 
 // The statement of a query, or empty with *error set.
-QString statementOf(const RecordQuery& query, QString* error)
+QString statementOf(const RecordQuery& query, const SqlDialect& dialect, QString* error)
 {
     switch (query.kind) {
     case RecordQuery::Kind::Holders: {
@@ -96,9 +97,9 @@ QString statementOf(const RecordQuery& query, QString* error)
             return {};
         }
         return text + QStringLiteral(" ORDER BY ") +
-               (query.byNameKeys
-                    ? CardStore::holderOrder(query.sortField, query.descending)
-                    : query.sortField + (query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+               (query.byNameKeys ? CardStore::holderOrder(query.sortField, query.descending, dialect)
+                                 : dialect.orderTerm(query.sortField) +
+                                       (query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     }
     case RecordQuery::Kind::ChecksOf:
         return QString::fromLatin1(ChecksOfSql);
@@ -106,7 +107,10 @@ QString statementOf(const RecordQuery& query, QString* error)
         return QString::fromLatin1(PhotoOfSql);
     case RecordQuery::Kind::HolderExport:
         return QString::fromLatin1(HolderExportSql) +
-               (query.cardNumBelow.isEmpty() ? QString() : QString::fromLatin1(BelowSql));
+               (query.cardNumBelow.isEmpty()
+                    ? QString()
+                    : QString::fromLatin1(BelowSql).replace(QLatin1String("IDCardNum"),
+                                                            dialect.orderTerm(QStringLiteral("IDCardNum"))));
     case RecordQuery::Kind::Statement:
         return query.statement;
     case RecordQuery::Kind::None:
@@ -173,7 +177,7 @@ bool RecordSource::open(const RecordQuery& query, int maxRows, RowCursor* cursor
     if (!db.isOpen())
         return fail(notOpen(m_connection), SqlDialect::Failure::Other);
     QString why;
-    QString text = statementOf(query, &why);
+    QString text = statementOf(query, *m_dialect, &why);
     if (text.isEmpty())
         return fail(why, SqlDialect::Failure::Other);
     // Asking the engine for the capped rows only lets it sort with a small heap.
@@ -190,6 +194,22 @@ bool RecordSource::open(const RecordQuery& query, int maxRows, RowCursor* cursor
     if (!q->exec())
         return fail(q->lastError().text(), m_dialect->failureOf(q->lastError()));
     cursor->m_query = std::move(q);
+    // The columns as the program spells them, whichever engine answered.
+    cursor->m_named = QSqlRecord();
+    const QSqlRecord reported = cursor->m_query->record();
+    bool renamed = false;
+    QSqlRecord named = reported;
+    for (int i = 0; i < named.count(); ++i) {
+        const QString name = m_dialect->fieldName(named.fieldName(i));
+        if (name != named.fieldName(i)) {
+            QSqlField field = named.field(i);
+            field.setName(name);
+            named.replace(i, field);
+            renamed = true;
+        }
+    }
+    if (renamed)
+        cursor->m_named = named;
     if (failure)
         *failure = SqlDialect::Failure::None;
     return true;
