@@ -202,9 +202,7 @@ bool ensureSchema(QSqlDatabase& db, QString* error)
     const QVariant stored = q.value(0);
     q.finish();
     if (!stored.isNull() && (stored.toInt() > SchemaVersion || stored.toInt() < 1))
-        return fail(QStringLiteral("中心库的结构版本为 %1，本程序只认识版本 %2：请使用与中心库相配的程序版本")
-                        .arg(stored.toInt())
-                        .arg(SchemaVersion));
+        return fail(unknownVersion(stored.toInt()));
     // A database of this version is complete: no statement that would lock its tables against
     // another counter's sending.
     if (stored.toInt() == SchemaVersion)
@@ -233,6 +231,30 @@ bool ensureSchema(QSqlDatabase& db, QString* error)
         return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
     if (!db.commit())
         return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(db.lastError())));
+    return true;
+}
+
+QString unknownVersion(int version)
+{
+    return QStringLiteral("中心库的结构版本为 %1，本程序只认识版本 %2：请使用与中心库相配的程序版本")
+        .arg(version)
+        .arg(SchemaVersion);
+}
+
+bool storedVersion(QSqlDatabase& db, int* version, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QString::fromLatin1(VersionSql)) || !q.next()) {
+        // No version table: nobody has made the schema yet.
+        if (q.lastError().nativeErrorCode() == QLatin1String("42P01")) {
+            *version = 0;
+            return true;
+        }
+        if (error)
+            *error = QStringLiteral("中心库出错：%1").arg(reasonOf(q.lastError()));
+        return false;
+    }
+    *version = q.value(0).isNull() ? 0 : q.value(0).toInt();
     return true;
 }
 

@@ -32,7 +32,16 @@ bool CentralView::open(const QString& connection, QString* error, int connectTim
     bool ok = CentralDatabase::open(m_connection, options, &why);
     if (ok) {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        ok = CentralDatabase::ensureSchema(db, &why);
+        // Reading needs no more than reading: a supervisor's role with SELECT only, or a standby,
+        // opens a database of this version; an older one is completed as a counter would.
+        int version = 0;
+        ok = CentralDatabase::storedVersion(db, &version, &why);
+        if (ok && version > CentralDatabase::SchemaVersion) {
+            why = CentralDatabase::unknownVersion(version);
+            ok = false;
+        } else if (ok && version < CentralDatabase::SchemaVersion) {
+            ok = CentralDatabase::ensureSchema(db, &why);
+        }
         QSqlQuery q(db);
         if (ok && !q.exec(QString::fromLatin1(ReadOnlySql))) {
             why = CentralDatabase::reasonOf(q.lastError());

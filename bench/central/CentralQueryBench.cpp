@@ -129,7 +129,7 @@ bool fill(QSqlDatabase& db, int holders, qint64 checks)
     // fingerprint comparison, three in four of those passed.
     if (!run(q, QStringLiteral(
                     "INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2, Station, LocalId) SELECT (110105000000000000 "
-                    "+ 1 + (g * 7919) % %2)::text, to_char(timestamp '2020-01-01' + g * interval '6 seconds', "
+                    "+ 1 + (g::bigint * 7919) % %2)::text, to_char(timestamp '2020-01-01' + g * interval '6 seconds', "
                     "'YYYY-MM-DD HH24:MI:SS'), CASE WHEN g % 50 = 0 THEN (g / 50) % 100 ELSE -1 END, CASE WHEN g % 100 "
                     "= 0 THEN (g / 100) % 80 ELSE -1 END, 'hall-' || (g % 4), g FROM generate_series(1, %1) g")
                     .arg(checks)

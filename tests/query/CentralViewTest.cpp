@@ -192,6 +192,7 @@ private slots:
     void showsBothStationsChecks();
     void viewCannotWrite();
     void olderSchemaIsCompleted();
+    void readOnlyRoleOpensTheView();
     void windowSwitch();
     void serverOutOfReach_data();
     void serverOutOfReach();
@@ -450,6 +451,36 @@ void CentralViewTest::olderSchemaIsCompleted()
     QCOMPARE(f.holders, 6);
     QCOMPARE(f.checks, 6);
     QCOMPARE(f.fp1Passed, 2);
+}
+
+void CentralViewTest::readOnlyRoleOpensTheView()
+{
+    // A supervisor's role that may only read, on a session that cannot write (as on a standby).
+    QVERIFY(m_server.psql(QStringLiteral("CREATE ROLE supervisor LOGIN PASSWORD 'look-only'; ALTER ROLE supervisor "
+                                         "SET default_transaction_read_only = on")));
+    QVERIFY(m_server.psql(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO supervisor"), nullptr,
+                          QStringLiteral("central")));
+    QTemporaryDir dir;
+    const QString passwords = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile f(passwords);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("127.0.0.1:%1:*:supervisor:look-only\n").arg(m_server.port()).toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QByteArray before = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", passwords.toLocal8Bit());
+    auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", before); });
+
+    CentralView view;
+    QString error;
+    QVERIFY2(view.open(QString(m_connection).replace(QStringLiteral("user=idvera"), QStringLiteral("user=supervisor")),
+                       &error),
+             qPrintable(error));
+    qint64 holders = 0, local = -1;
+    QVERIFY(view.source().count(RecordCount::Holders, &holders, &error));
+    QVERIFY(m_hallA.store.records().count(RecordCount::Holders, &local));
+    QCOMPARE(holders, local);
 }
 
 void CentralViewTest::windowSwitch()
