@@ -15,15 +15,22 @@
 #include "RecordSetXml.h"
 #include "RowCursor.h"
 #include "TDS2Excel.h"
+#include "ui/QtDialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <memory>
 
@@ -196,6 +203,7 @@ private slots:
     void windowSwitch();
     void serverOutOfReach_data();
     void serverOutOfReach();
+    void outOfReachBoxOnScreen();
 
 private:
     Listener m_silent;
@@ -608,6 +616,53 @@ void CentralViewTest::serverOutOfReach()
     QVERIFY(window.findChild<QToolButton*>(QStringLiteral("ToolButton11"))->isEnabled());
     QCOMPARE(window.statusText(1), localCount);
     QCOMPARE(window.IDSet()->source(), m_hallA.store.records());
+}
+
+void CentralViewTest::outOfReachBoxOnScreen()
+{
+    // The program's own message box, in Chinese as the program shows it, over the window.
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&chinese);
+    auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&chinese); });
+    QtDialogs product;
+    Dialogs::install(&product);
+    auto back = qScopeGuard([] { Dialogs::install(nullptr); });
+    QueryWindow window(m_hallA.store.records());
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.centralSwitch()->setConnection(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=central user=idvera").arg(m_silent.port));
+    window.centralSwitch()->setConnectTimeout(1);
+
+    struct Seen {
+        QString text, caption, button;
+        bool buttonInside = false;
+    } seen;
+    const QString shots = qEnvironmentVariable("IDVERA_SHOT_DIR");
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        seen = {box->text(), box->windowTitle(), ok ? ok->text() : QString(),
+                ok && box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()))};
+        if (!shots.isEmpty())
+            box->grab().save(shots + QStringLiteral("/query-central-unreachable.png"));
+        if (ok)
+            ok->click();
+    });
+    poll.start(50);
+    QVERIFY(!window.centralSwitch()->showCentral());
+    QCOMPARE(seen.caption, QStringLiteral("提示信息"));
+    QVERIFY2(seen.text.startsWith(QStringLiteral("无法查看中心库，仍显示本机数据。\n")), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(QStringLiteral("连接服务器超时")), qPrintable(seen.text));
+    QCOMPARE(seen.button, QStringLiteral("确定"));
+    QVERIFY(seen.buttonInside);
+    QVERIFY(window.findChild<QToolButton*>(QStringLiteral("LocalViewButton"))->isChecked());
 }
 
 QTEST_MAIN(CentralViewTest)
