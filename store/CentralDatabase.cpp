@@ -51,7 +51,19 @@ const char* const SchemaStep2Sql[] = {
     "NewAddress, IssueOrgan, AvailabilityBegin, AvailabilityEnd, (SELECT MAX(CardTime) FROM CardTime WHERE "
     "CardTime.IDCardNum=citizen.IDCardNum) AS CheckTime, Photo, nation FROM citizen ORDER BY citizen.IDCardNum "
     "COLLATE \"C\"",
+    // The holder grid sorts by each of its columns in code order, the first rows at once from an index.
     "CREATE INDEX IF NOT EXISTS citizen_Number ON citizen (IDCardNum COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_BySex ON citizen (sex COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByFolk ON citizen (Folk COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByBirthDay ON citizen (BirthDay COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByAddress ON citizen (Address COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByNewAddress ON citizen (NewAddress COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByIssueOrgan ON citizen (IssueOrgan COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByBegin ON citizen (AvailabilityBegin COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByEnd ON citizen (AvailabilityEnd COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByControlNum ON citizen (ControlNum COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByEnglishName ON citizen (englishName COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByNation ON citizen (nation COLLATE \"C\")",
     "CREATE TABLE IF NOT EXISTS CitizenCount (idcount BIGINT NOT NULL)",
     "DELETE FROM CitizenCount",
     "INSERT INTO CitizenCount (idcount) SELECT COUNT(IDCardNum) FROM citizen",

@@ -217,7 +217,14 @@ int main(int argc, char** argv)
     window.resize(1280, 900);
     QObject::connect(&window, &TFreport::generalError,
                      [](const QString& e) { std::fprintf(stderr, "error: %s\n", qPrintable(e)); });
-    Figures firstShow, show, sort, nameSort, statistics;
+    Figures firstShow, show, nameSort, statistics;
+    // The holder grid's columns: 姓名 (pinyin keys), 性别, 出生, 住址, 公民身份号码.
+    const std::vector<std::pair<int, const char*>> columns = {{0, "title-click sort by 姓名"},
+                                                              {3, "title-click sort by 性别"},
+                                                              {5, "title-click sort by 出生"},
+                                                              {6, "title-click sort by 住址"},
+                                                              {2, "title-click sort by 公民身份号码"}};
+    std::vector<Figures> sorts(columns.size());
     for (int r = 0; r < runs; ++r) {
         t.start();
         window.show();
@@ -227,11 +234,10 @@ int main(int argc, char** argv)
         (r == 0 ? firstShow : show).add(t);
         if (window.statusText(1) != QStringLiteral("身份证数：%1").arg(holders))
             std::fprintf(stderr, "unexpected count: %s\n", qPrintable(window.statusText(1)));
-        // 姓名 (pinyin keys), 出生, 公民身份号码, as the local benchmark sorts
-        for (int column : {0, 5, 2}) {
+        for (size_t c = 0; c < columns.size(); ++c) {
             t.start();
-            window.DBGrid1TitleClick(column);
-            sort.add(t);
+            window.DBGrid1TitleClick(columns[c].first);
+            sorts[c].add(t);
         }
         for (int k = 0; k < 2; ++k) {
             t.start();
@@ -248,7 +254,8 @@ int main(int argc, char** argv)
     }
     firstShow.print("first showing");
     show.print("later showings");
-    sort.print("title-click sort (姓名, 出生, 公民身份号码)");
+    for (size_t c = 0; c < columns.size(); ++c)
+        sorts[c].print(columns[c].second);
     nameSort.print("title-click sort by 姓名 in pinyin order, both ways");
     statistics.print("statistics figures");
 
