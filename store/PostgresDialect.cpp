@@ -2,6 +2,8 @@
 // the program's own and no copy; unquoted names come back in lower case.
 #include "SqlDialect.h"
 
+#include "CentralDatabase.h"
+
 #include <QHash>
 
 namespace {
@@ -85,6 +87,9 @@ public:
 
     // The counts are kept in one-row tables the server's triggers move: asking again costs nothing.
     QString changeStamp(const QSqlDatabase&) const override { return {}; }
+
+    // The server's reason in Chinese: the window shows it as it is (a dropped connection, say).
+    QString errorText(const QSqlError& error) const override { return CentralDatabase::reasonOf(error); }
 
     Failure failureOf(const QSqlError& error) const override
     {

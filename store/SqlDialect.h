@@ -59,4 +59,6 @@ public:
     virtual QString changeStamp(const QSqlDatabase& db) const = 0;
 
     virtual Failure failureOf(const QSqlError& error) const = 0;
+    /// A failure as the program reports it.
+    virtual QString errorText(const QSqlError& error) const { return error.text(); }
 };

@@ -204,6 +204,7 @@ private slots:
     void serverOutOfReach_data();
     void serverOutOfReach();
     void outOfReachBoxOnScreen();
+    void serverGoneWhileBrowsing();
 
 private:
     Listener m_silent;
@@ -663,6 +664,36 @@ void CentralViewTest::outOfReachBoxOnScreen()
     QCOMPARE(seen.button, QStringLiteral("确定"));
     QVERIFY(seen.buttonInside);
     QVERIFY(window.findChild<QToolButton*>(QStringLiteral("LocalViewButton"))->isChecked());
+}
+
+void CentralViewTest::serverGoneWhileBrowsing()
+{
+    FakeDialogs dialogs;
+    QueryWindow window(m_hallA.store.records());
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.centralSwitch()->setConnection(m_connection);
+    QVERIFY(window.centralSwitch()->showCentral());
+    QStringList errors;
+    connect(&window, &TFreport::generalError, this, [&](const QString& text) { errors << text; });
+
+    QVERIFY(m_server.stop());
+    auto restart = qScopeGuard([&] {
+        m_server.start();
+        QString error;
+        m_view.open(m_connection, &error);
+    });
+    window.ToolButton8Click();
+    // Told in the operator's language, with the driver's words after it.
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(errors.first().contains(QStringLiteral("服务器断开了连接")) ||
+                 errors.first().contains(QStringLiteral("与服务器的连接已断开")),
+             qPrintable(errors.first()));
+    // 本机 still answers.
+    window.findChild<QToolButton*>(QStringLiteral("LocalViewButton"))->click();
+    QVERIFY(!window.centralSwitch()->showingCentral());
+    QCOMPARE(window.statusText(1), QStringLiteral("身份证数：%1").arg(std::size(Cards)));
 }
 
 QTEST_MAIN(CentralViewTest)
