@@ -224,6 +224,9 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
     query->setRegionLookup(rooms.store.regionLookup());
     query->setAddressSplitter([](const QString& address) { return SplitCardLines(address); });
     query->setRareFont(Gbk::toUnicode(form.rareFontName));
+    // 本机 / 中心库 only while the counter feeds the central database.
+    if (const DirectSettings::Central central = DirectSettings::central(); central.enabled)
+        query->centralSwitch()->setConnection(central.connection);
     query->backupView()->setCopier(
         [&rooms](const QString& target, QString* error) { return rooms.store.copyFileTo(target, error); });
     query->setTopmostRestorer([] {

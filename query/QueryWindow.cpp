@@ -8,7 +8,8 @@
 #include "ui/AdminGate.h"
 
 QueryWindow::QueryWindow(const RecordSource& main, QWidget* parent)
-    : TFreport(main, parent), m_backupView(new BackupView(this, parent ? parent : this)), m_main(main)
+    : TFreport(main, parent), m_backupView(new BackupView(this, parent ? parent : this)),
+      m_centralSwitch(new CentralSwitch(this)), m_main(main)
 {
 }
 

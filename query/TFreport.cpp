@@ -150,7 +150,9 @@ TFreport::TFreport(const RecordSource& main, QWidget* parent) : QDialog(parent),
         this);
     m_holderModel->setRowColours(true);
     m_checkModel = new DataSetGridModel(
-        m_timeSet, {col("IDCardNum", u"公民身份号码", 160), col("CardTime", u"验证时间", 160)}, this);
+        m_timeSet,
+        {col("IDCardNum", u"公民身份号码", 160), col("CardTime", u"验证时间", 160), col("Station", u"站名", 100)},
+        this);
 
     // Layout: left panel (toolbar, holder grid, check grid, card picture) | report preview; status bar.
     auto* outer = new QVBoxLayout(this);
@@ -186,6 +188,8 @@ TFreport::TFreport(const RecordSource& main, QWidget* parent) : QDialog(parent),
             [this](int section) { DBGrid1TitleClick(section); });
     connect(m_dbGrid1, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
     m_dbGrid2 = makeGrid("DBGrid2", m_checkModel);
+    // The counter's name only says something where several counters' checks show (the central view).
+    m_dbGrid2->setColumnHidden(StationColumn, true);
     leftSplit->addWidget(m_dbGrid1);
     leftSplit->addWidget(m_dbGrid2);
 
@@ -515,6 +519,7 @@ void TFreport::FormShow()
         l->clear();
     setForeignerVisible(false);
     RequestReportRefresh();
+    emit shownAnew();
 }
 
 void TFreport::changeEvent(QEvent* event)

@@ -25,6 +25,8 @@ class TFreport : public QDialog {
 public:
     // The holder list holds at most this many rows: a fixed property of the list, not a setting.
     static constexpr int HolderRowCap = 30;
+    // The check grid's column of the counter's name, shown only over several counters' checks.
+    static constexpr int StationColumn = 2;
 
     // main: the open store's records.
     explicit TFreport(const RecordSource& main, QWidget* parent = nullptr);
@@ -97,6 +99,8 @@ signals:
     void reportPreviewClearRequested();
     // An error that the program's general error handling shows; the window stays open.
     void generalError(const QString& text);
+    // The window showed and reads the current database again, unfiltered.
+    void shownAnew();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -29,7 +29,7 @@ for name in "${wanted[@]}"; do
         settings) build/bench/idvera_settings_bench ;;
         stand-ins) build/bench/idvera_standins_bench ;;
         store) build/bench/idvera_store_bench --big ;;
-        central) build/bench/idvera_central_bench ;;
+        central) build/bench/idvera_central_bench && build/bench/idvera_central_query_bench ;;
         soak) env -u QT_QPA_PLATFORM IDVERA_SOAK_CARDS=10000 QTEST_FUNCTION_TIMEOUT=10800000 "${xvfb[@]}" build/tests/idvera_soak_test ;;
         *) echo "unknown benchmark: $name" >&2; exit 2 ;;
     esac

@@ -491,14 +491,15 @@ bool CardStore::RecountCounters(QSqlDatabase& db)
     });
 }
 
-QString CardStore::holderOrder(const QString& field, bool descending)
+QString CardStore::holderOrder(const QString& field, bool descending, const SqlDialect& dialect)
 {
     const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     // Rows not keyed yet come first, among themselves in the names' code order; the index holds
     // both columns, so the list streams from it.
     if (field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("NameKey") + direction + QStringLiteral(", Name") + direction;
-    return field + direction;
+        return QStringLiteral("NameKey") + direction + QStringLiteral(", ") +
+               dialect.orderTerm(QStringLiteral("Name")) + direction;
+    return dialect.orderTerm(field) + direction;
 }
 
 StoreOutcome CardStore::StoreCardRecord(const CardRecordInput& in)

@@ -102,7 +102,7 @@ public:
     void EnsureSchema();
     static void EnsureSchema(QSqlDatabase& db);
     /// The ORDER BY terms that sort a holder list by one of citizen's fields: names in pinyin order.
-    static QString holderOrder(const QString& field, bool descending);
+    static QString holderOrder(const QString& field, bool descending, const SqlDialect& dialect = SqlDialect::sqlite());
     /// Empties the holders and their checks together: both tables or neither. False when nothing was emptied.
     static bool EmptyRecords(QSqlDatabase db);
     /// For a bulk delete inside the caller's transaction: SuspendCounters drops the counters'

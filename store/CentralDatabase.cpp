@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include "NameOrder.h"
+
 namespace {
 // Seconds a connection attempt waits for the server: an outage must not hold the forwarder long.
 const char* const ConnectTimeout = "connect_timeout=5";
@@ -35,6 +37,96 @@ const char* const SchemaSql[] = {
     "NewAddress, IssueOrgan, AvailabilityBegin, AvailabilityEnd, (SELECT MAX(CardTime) FROM CardTime WHERE "
     "CardTime.IDCardNum=citizen.IDCardNum) AS CheckTime, Photo, nation FROM citizen",
 };
+
+// Version 2, for the query window: the card's kind and the permit's fields as in qlid.mdb, the
+// names' pinyin keys (bytes, compared as bytes), the export in card-number order, and the
+// status line's and the statistics' figures kept in one-row tables the triggers move, as
+// qlid.mdb keeps them, so that no count scans ten million checks.
+const char* const SchemaStep2Sql[] = {
+    "ALTER TABLE citizen ADD COLUMN IF NOT EXISTS CardType TEXT",
+    "ALTER TABLE citizen ADD COLUMN IF NOT EXISTS PassNum TEXT",
+    "ALTER TABLE citizen ADD COLUMN IF NOT EXISTS IssueCount TEXT",
+    "ALTER TABLE citizen ADD COLUMN IF NOT EXISTS NameKey BYTEA",
+    "CREATE OR REPLACE VIEW SeekOut AS SELECT citizen.IDCardNum, Name, englishName, sex, Folk, BirthDay, Address, "
+    "NewAddress, IssueOrgan, AvailabilityBegin, AvailabilityEnd, (SELECT MAX(CardTime) FROM CardTime WHERE "
+    "CardTime.IDCardNum=citizen.IDCardNum) AS CheckTime, Photo, nation FROM citizen ORDER BY citizen.IDCardNum "
+    "COLLATE \"C\"",
+    // The holder grid sorts by each of its columns in code order, the first rows at once from an index.
+    "CREATE INDEX IF NOT EXISTS citizen_Number ON citizen (IDCardNum COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_BySex ON citizen (sex COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByFolk ON citizen (Folk COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByBirthDay ON citizen (BirthDay COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByAddress ON citizen (Address COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByNewAddress ON citizen (NewAddress COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByIssueOrgan ON citizen (IssueOrgan COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByBegin ON citizen (AvailabilityBegin COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByEnd ON citizen (AvailabilityEnd COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByControlNum ON citizen (ControlNum COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByEnglishName ON citizen (englishName COLLATE \"C\")",
+    "CREATE INDEX IF NOT EXISTS citizen_ByNation ON citizen (nation COLLATE \"C\")",
+    "CREATE TABLE IF NOT EXISTS CitizenCount (idcount BIGINT NOT NULL)",
+    "DELETE FROM CitizenCount",
+    "INSERT INTO CitizenCount (idcount) SELECT COUNT(IDCardNum) FROM citizen",
+    "CREATE OR REPLACE FUNCTION idvera_citizen_count() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = "
+    "'INSERT' THEN UPDATE CitizenCount SET idcount = idcount + 1; ELSE UPDATE CitizenCount SET idcount = idcount - "
+    "1; END IF; RETURN NULL; END $$",
+    "DROP TRIGGER IF EXISTS CitizenCountChange ON citizen",
+    "CREATE TRIGGER CitizenCountChange AFTER INSERT OR DELETE ON citizen FOR EACH ROW EXECUTE FUNCTION "
+    "idvera_citizen_count()",
+    "CREATE TABLE IF NOT EXISTS CardTimeCount (tcount BIGINT NOT NULL, fp1c BIGINT NOT NULL, fp2c BIGINT NOT NULL, "
+    "fp1p BIGINT NOT NULL, fp2p BIGINT NOT NULL)",
+    "DELETE FROM CardTimeCount",
+    "INSERT INTO CardTimeCount SELECT COUNT(IDCardNum), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp1>=0 "
+    "THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp2>=0 THEN 1 ELSE 0 END), 0), "
+    "COALESCE(SUM(CASE WHEN IDCardNum IS NOT NULL AND fp1>40 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN "
+    "IDCardNum IS NOT NULL AND fp2>40 THEN 1 ELSE 0 END), 0) FROM CardTime",
+    "CREATE OR REPLACE FUNCTION idvera_check_count() RETURNS trigger LANGUAGE plpgsql AS $$ DECLARE r CardTime; s "
+    "INTEGER; BEGIN IF TG_OP = 'INSERT' THEN r := NEW; s := 1; ELSE r := OLD; s := -1; END IF; IF r.IDCardNum IS "
+    "NULL THEN RETURN NULL; END IF; UPDATE CardTimeCount SET tcount = tcount + s, fp1c = fp1c + (CASE WHEN "
+    "r.fp1>=0 THEN s ELSE 0 END), fp2c = fp2c + (CASE WHEN r.fp2>=0 THEN s ELSE 0 END), fp1p = fp1p + (CASE WHEN "
+    "r.fp1>40 THEN s ELSE 0 END), fp2p = fp2p + (CASE WHEN r.fp2>40 THEN s ELSE 0 END); RETURN NULL; END $$",
+    "DROP TRIGGER IF EXISTS CardTimeCountChange ON CardTime",
+    "CREATE TRIGGER CardTimeCountChange AFTER INSERT OR DELETE ON CardTime FOR EACH ROW EXECUTE FUNCTION "
+    "idvera_check_count()",
+};
+// The names stored before their keys: keyed in batches here, then indexed once.
+const char* const UnkeyedSql = "SELECT IDCardNum, Name FROM citizen WHERE NameKey IS NULL LIMIT 20000";
+const char* const StoreKeySql = "UPDATE citizen SET NameKey = ? WHERE IDCardNum = ?";
+const char* const NameKeyIndexSql =
+    "CREATE INDEX IF NOT EXISTS citizen_NameKey ON citizen (NameKey, Name COLLATE \"C\")";
+const char* const SetVersionStepSql = "UPDATE IdveraSchema SET version = ?";
+
+// Inside the schema's transaction: every name without its key gets one.
+bool keyNames(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    QSqlQuery store(db);
+    if (!store.prepare(QString::fromLatin1(StoreKeySql)))
+        return false;
+    for (;;) {
+        QList<std::pair<QVariant, QString>> rows;
+        if (!q.exec(QString::fromLatin1(UnkeyedSql))) {
+            if (error)
+                *error = QStringLiteral("中心库的结构无法建立：%1").arg(CentralDatabase::reasonOf(q.lastError()));
+            return false;
+        }
+        while (q.next())
+            rows.append({q.value(0), q.value(1).toString()});
+        q.finish();
+        if (rows.isEmpty())
+            return true;
+        for (const auto& [number, name] : rows) {
+            store.bindValue(0, NameOrder::sortKey(name));
+            store.bindValue(1, number);
+            if (!store.exec()) {
+                if (error)
+                    *error =
+                        QStringLiteral("中心库的结构无法建立：%1").arg(CentralDatabase::reasonOf(store.lastError()));
+                return false;
+            }
+        }
+    }
+}
 
 QString nextName()
 {
@@ -121,24 +213,60 @@ bool ensureSchema(QSqlDatabase& db, QString* error)
         return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
     const QVariant stored = q.value(0);
     q.finish();
-    if (!stored.isNull() && stored.toInt() != SchemaVersion)
-        return fail(QStringLiteral("中心库的结构版本为 %1，本程序只认识版本 %2：请使用与中心库相配的程序版本")
-                        .arg(stored.toInt())
-                        .arg(SchemaVersion));
+    if (!stored.isNull() && (stored.toInt() > SchemaVersion || stored.toInt() < 1))
+        return fail(unknownVersion(stored.toInt()));
     // A database of this version is complete: no statement that would lock its tables against
     // another counter's sending.
-    if (!stored.isNull())
+    if (stored.toInt() == SchemaVersion)
         return db.commit() || fail(QStringLiteral("中心库出错：%1").arg(reasonOf(db.lastError())));
-    for (const char* sql : SchemaSql) {
-        if (!q.exec(QString::fromLatin1(sql)))
-            return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
+    auto run = [&](const char* sql) {
+        return q.exec(QString::fromLatin1(sql)) ||
+               fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
+    };
+    if (stored.isNull()) {
+        for (const char* sql : SchemaSql) {
+            if (!run(sql))
+                return false;
+        }
     }
-    q.prepare(QString::fromLatin1(SetVersionSql));
+    for (const char* sql : SchemaStep2Sql) {
+        if (!run(sql))
+            return false;
+    }
+    if (!keyNames(db, error))
+        return fail(error ? *error : QString());
+    if (!run(NameKeyIndexSql))
+        return false;
+    q.prepare(QString::fromLatin1(stored.isNull() ? SetVersionSql : SetVersionStepSql));
     q.bindValue(0, SchemaVersion);
     if (!q.exec())
         return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
     if (!db.commit())
         return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(db.lastError())));
+    return true;
+}
+
+QString unknownVersion(int version)
+{
+    return QStringLiteral("中心库的结构版本为 %1，本程序只认识版本 %2：请使用与中心库相配的程序版本")
+        .arg(version)
+        .arg(SchemaVersion);
+}
+
+bool storedVersion(QSqlDatabase& db, int* version, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QString::fromLatin1(VersionSql)) || !q.next()) {
+        // No version table: nobody has made the schema yet.
+        if (q.lastError().nativeErrorCode() == QLatin1String("42P01")) {
+            *version = 0;
+            return true;
+        }
+        if (error)
+            *error = QStringLiteral("中心库出错：%1").arg(reasonOf(q.lastError()));
+        return false;
+    }
+    *version = q.value(0).isNull() ? 0 : q.value(0).toInt();
     return true;
 }
 

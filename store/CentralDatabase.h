@@ -7,8 +7,9 @@
 #include <QString>
 
 namespace CentralDatabase {
-/// The schema this program writes and reads; a database of a newer one is left alone.
-constexpr int SchemaVersion = 1;
+/// The schema this program writes and reads; a database of a newer one is left alone, one of an
+/// older one is completed.
+constexpr int SchemaVersion = 2;
 
 /// Opens a connection named name to the database the libpq connection string names. False with
 /// a Chinese message when the string is refused or the server cannot be reached.
@@ -17,6 +18,11 @@ bool open(const QString& name, const QString& connection, QString* error);
 /// do not trip over each other. False with a Chinese message, also for a database of an unknown
 /// schema version, into which nothing is written.
 bool ensureSchema(QSqlDatabase& db, QString* error);
+/// Reads the schema's version without writing anything (a role that may only read, a standby):
+/// 0 for a database without our schema. False with a Chinese message when it cannot be read.
+bool storedVersion(QSqlDatabase& db, int* version, QString* error);
+/// The message for a database of a schema version this program does not know.
+QString unknownVersion(int version);
 /// Connects, checks the schema and disconnects: the setup dialog's test. The message says
 /// either that it works or why not, in Chinese.
 bool test(const QString& connection, QString* message);

@@ -1,6 +1,7 @@
 #include "CentralForwarder.h"
 
 #include "CentralDatabase.h"
+#include "NameOrder.h"
 #include "SqlDialect.h"
 
 #include <QAtomicInt>
@@ -19,7 +20,7 @@ namespace {
 const char* const OutboxBatchSql =
     "SELECT o.LocalId, t.IDCardNum, t.CardTime, t.fp1, t.fp2, c.Name, c.sex, c.Folk, c.BirthDay, c.Address, "
     "c.NewAddress, c.IssueOrgan, c.AvailabilityBegin, c.AvailabilityEnd, c.ControlNum, c.englishName, c.nation, "
-    "c.Photo, c.IDCardNum FROM CentralOutbox o LEFT JOIN CardTime t ON t.rowid = o.LocalId LEFT JOIN citizen c ON "
+    "c.Photo, c.CardType, c.PassNum, c.IssueCount, c.IDCardNum FROM CentralOutbox o LEFT JOIN CardTime t ON t.rowid = o.LocalId LEFT JOIN citizen c ON "
     "c.IDCardNum = t.IDCardNum ORDER BY o.LocalId LIMIT ?";
 const char* const OutboxCountSql = "SELECT COUNT(*) FROM CentralOutbox";
 const char* const OutboxRemoveSql = "DELETE FROM CentralOutbox WHERE LocalId <= ?";
@@ -27,18 +28,21 @@ const char* const OutboxRemoveSql = "DELETE FROM CentralOutbox WHERE LocalId <= 
 // The holder's data of the latest check wins, whichever counter sends first.
 const char* const UpsertHolderSql =
     "INSERT INTO citizen (IDCardNum, Name, sex, Folk, BirthDay, Address, NewAddress, IssueOrgan, AvailabilityBegin, "
-    "AvailabilityEnd, ControlNum, englishName, nation, Photo, DataTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON "
+    "AvailabilityEnd, ControlNum, englishName, nation, Photo, CardType, PassNum, IssueCount, NameKey, DataTime) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON "
     "CONFLICT (IDCardNum) DO UPDATE SET Name=EXCLUDED.Name, sex=EXCLUDED.sex, Folk=EXCLUDED.Folk, "
     "BirthDay=EXCLUDED.BirthDay, Address=EXCLUDED.Address, NewAddress=EXCLUDED.NewAddress, "
     "IssueOrgan=EXCLUDED.IssueOrgan, AvailabilityBegin=EXCLUDED.AvailabilityBegin, "
     "AvailabilityEnd=EXCLUDED.AvailabilityEnd, ControlNum=EXCLUDED.ControlNum, englishName=EXCLUDED.englishName, "
-    "nation=EXCLUDED.nation, Photo=EXCLUDED.Photo, DataTime=EXCLUDED.DataTime WHERE citizen.DataTime <= "
+    "nation=EXCLUDED.nation, Photo=EXCLUDED.Photo, CardType=EXCLUDED.CardType, PassNum=EXCLUDED.PassNum, "
+    "IssueCount=EXCLUDED.IssueCount, NameKey=EXCLUDED.NameKey, DataTime=EXCLUDED.DataTime WHERE citizen.DataTime <= "
     "EXCLUDED.DataTime";
 const char* const InsertCheckSql =
     "INSERT INTO CardTime (IDCardNum, CardTime, fp1, fp2, Station, LocalId) VALUES (?,?,?,?,?,?) ON CONFLICT "
     "(Station, LocalId) DO NOTHING";
 
-constexpr int HolderFields = 13;  // Name ... Photo in the batch's columns 5 to 17
+constexpr int HolderFields = 16;   // Name ... IssueCount in the batch's columns 5 to 20
+constexpr int HolderPresent = 21;  // the holder row's own card number: NULL when none
 
 QString nextName(const char* kind)
 {
@@ -221,7 +225,7 @@ int CentralForwarder::sendBatch(QString* error)
             if (q.value(1).isNull())
                 continue;
             checks.append({id, q.value(1), q.value(2), q.value(3), q.value(4)});
-            if (q.value(18).isNull())
+            if (q.value(HolderPresent).isNull())
                 continue;
             Holder h{q.value(1), {}, q.value(2).toString()};
             for (int i = 0; i < HolderFields; ++i)
@@ -259,7 +263,9 @@ int CentralForwarder::sendBatch(QString* error)
                 // Photo bytes stay bytes; a missing photo or text is NULL as in the file.
                 upsert.bindValue(1 + i, h.fields.at(i));
             }
-            upsert.bindValue(14, h.time);
+            // The name's pinyin key, as qlid.mdb stores it, for the query window's sort.
+            upsert.bindValue(1 + HolderFields, NameOrder::sortKey(h.fields.at(0).toString()));
+            upsert.bindValue(2 + HolderFields, h.time);
             if (!upsert.exec())
                 return serverFailed(upsert.lastError());
         }

@@ -3,6 +3,7 @@
 #include "CardStore.h"
 #include "RowCursor.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -84,7 +85,7 @@ bool knownHolderField(const QString& field)
 }
 
 // The statement of a query, or empty with *error set.
-QString statementOf(const RecordQuery& query, QString* error)
+QString statementOf(const RecordQuery& query, const SqlDialect& dialect, QString* error)
 {
     switch (query.kind) {
     case RecordQuery::Kind::Holders: {
@@ -96,9 +97,9 @@ QString statementOf(const RecordQuery& query, QString* error)
             return {};
         }
         return text + QStringLiteral(" ORDER BY ") +
-               (query.byNameKeys
-                    ? CardStore::holderOrder(query.sortField, query.descending)
-                    : query.sortField + (query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+               (query.byNameKeys ? CardStore::holderOrder(query.sortField, query.descending, dialect)
+                                 : dialect.orderTerm(query.sortField) +
+                                       (query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     }
     case RecordQuery::Kind::ChecksOf:
         return QString::fromLatin1(ChecksOfSql);
@@ -106,7 +107,10 @@ QString statementOf(const RecordQuery& query, QString* error)
         return QString::fromLatin1(PhotoOfSql);
     case RecordQuery::Kind::HolderExport:
         return QString::fromLatin1(HolderExportSql) +
-               (query.cardNumBelow.isEmpty() ? QString() : QString::fromLatin1(BelowSql));
+               (query.cardNumBelow.isEmpty()
+                    ? QString()
+                    : QString::fromLatin1(BelowSql).replace(QLatin1String("IDCardNum"),
+                                                            dialect.orderTerm(QStringLiteral("IDCardNum"))));
     case RecordQuery::Kind::Statement:
         return query.statement;
     case RecordQuery::Kind::None:
@@ -122,12 +126,12 @@ QString notOpen(const QString& connection)
 }
 
 // The first row's columns as numbers (SUM over no rows is NULL: 0).
-bool firstRow(QSqlQuery& q, const QString& statement, QList<qint64>* values, QString* error)
+bool firstRow(QSqlQuery& q, const QString& statement, QList<qint64>* values, QString* error, const SqlDialect& dialect)
 {
     q.finish();
     if (!q.prepare(statement) || !q.exec() || !q.next()) {
         if (error)
-            *error = q.lastError().text();
+            *error = dialect.errorText(q.lastError());
         return false;
     }
     values->clear();
@@ -173,7 +177,7 @@ bool RecordSource::open(const RecordQuery& query, int maxRows, RowCursor* cursor
     if (!db.isOpen())
         return fail(notOpen(m_connection), SqlDialect::Failure::Other);
     QString why;
-    QString text = statementOf(query, &why);
+    QString text = statementOf(query, *m_dialect, &why);
     if (text.isEmpty())
         return fail(why, SqlDialect::Failure::Other);
     // Asking the engine for the capped rows only lets it sort with a small heap.
@@ -182,14 +186,30 @@ bool RecordSource::open(const RecordQuery& query, int maxRows, RowCursor* cursor
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
     if (!q->prepare(text))
-        return fail(q->lastError().text(), m_dialect->failureOf(q->lastError()));
+        return fail(m_dialect->errorText(q->lastError()), m_dialect->failureOf(q->lastError()));
     if (text.contains(QLatin1String(":IDCardNum")))
         q->bindValue(QStringLiteral(":IDCardNum"), query.cardNum);
     if (text.contains(QLatin1String(":below")))
         q->bindValue(QStringLiteral(":below"), query.cardNumBelow);
     if (!q->exec())
-        return fail(q->lastError().text(), m_dialect->failureOf(q->lastError()));
+        return fail(m_dialect->errorText(q->lastError()), m_dialect->failureOf(q->lastError()));
     cursor->m_query = std::move(q);
+    // The columns as the program spells them, whichever engine answered.
+    cursor->m_named = QSqlRecord();
+    const QSqlRecord reported = cursor->m_query->record();
+    bool renamed = false;
+    QSqlRecord named = reported;
+    for (int i = 0; i < named.count(); ++i) {
+        const QString name = m_dialect->fieldName(named.fieldName(i));
+        if (name != named.fieldName(i)) {
+            QSqlField field = named.field(i);
+            field.setName(name);
+            named.replace(i, field);
+            renamed = true;
+        }
+    }
+    if (renamed)
+        cursor->m_named = named;
     if (failure)
         *failure = SqlDialect::Failure::None;
     return true;
@@ -212,7 +232,7 @@ bool RecordSource::count(RecordCount what, qint64* value, QString* error, bool k
     q.setForwardOnly(true);
     if (!q.exec(QString::fromLatin1(text))) {
         if (error)
-            *error = q.lastError().text();
+            *error = m_dialect->errorText(q.lastError());
         if (failure)
             *failure = m_dialect->failureOf(q.lastError());
         return false;
@@ -239,7 +259,7 @@ bool RecordSource::latestCheck(const QString& cardNum, StoredCheck* check, QStri
         error->clear();
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = m_dialect->errorText(q.lastError());
         return false;
     }
     if (!q.next())
@@ -277,23 +297,23 @@ bool RecordSource::checkFigures(CheckFigures* figures, QString* error) const
     if (!firstRow(q,
                   hasTable(db, "CitizenCount") ? QLatin1String(FiguresHoldersKeptSql) + one
                                                : QString::fromLatin1(FiguresHoldersSql),
-                  &v, error))
+                  &v, error, *m_dialect))
         return false;
     c.holders = v.value(0);
     if (!firstRow(q,
                   hasTable(db, "CardTimeCount") ? QLatin1String(FiguresChecksKeptSql) + one
                                                 : QString::fromLatin1(FiguresChecksSql),
-                  &v, error))
+                  &v, error, *m_dialect))
         return false;
     c.checks = v.value(0);
     c.fp1Compared = v.value(1);
     c.fp2Compared = v.value(2);
     c.fp1Passed = v.value(3);
     c.fp2Passed = v.value(4);
-    if (!firstRow(q, QString::fromLatin1(FiguresComparedSql), &v, error))
+    if (!firstRow(q, QString::fromLatin1(FiguresComparedSql), &v, error, *m_dialect))
         return false;
     c.holdersCompared = v.value(0);
-    if (!firstRow(q, QString::fromLatin1(FiguresPassedSql), &v, error))
+    if (!firstRow(q, QString::fromLatin1(FiguresPassedSql), &v, error, *m_dialect))
         return false;
     c.holdersPassed = v.value(0);
     *figures = c;

@@ -12,7 +12,9 @@ bool RowCursor::isActive() const
 
 QSqlRecord RowCursor::fields() const
 {
-    return m_query ? m_query->record() : QSqlRecord();
+    if (!m_query)
+        return {};
+    return m_named.isEmpty() ? m_query->record() : m_named;
 }
 
 bool RowCursor::next()
@@ -27,7 +29,14 @@ QVariant RowCursor::value(int column) const
 
 QSqlRecord RowCursor::record() const
 {
-    return m_query ? m_query->record() : QSqlRecord();
+    if (!m_query)
+        return {};
+    if (m_named.isEmpty())
+        return m_query->record();
+    QSqlRecord row = m_named;
+    for (int i = 0; i < row.count(); ++i)
+        row.setValue(i, m_query->value(i));
+    return row;
 }
 
 QSqlError RowCursor::error() const

@@ -31,4 +31,5 @@ public:
 private:
     friend class RecordSource;
     std::unique_ptr<QSqlQuery> m_query;
+    QSqlRecord m_named;  // the columns renamed as the program spells them; empty when the engine's names are
 };

@@ -14,8 +14,10 @@ public:
 
     virtual ~SqlDialect() = default;
 
-    /// The one engine the program runs on today.
+    /// The engine of qlid.mdb and its backups.
     static const SqlDialect& sqlite();
+    /// The central database every counter feeds (PostgreSQL), read by the query window.
+    static const SqlDialect& postgres();
 
     /// The Qt driver's name.
     virtual QString driverName() const = 0;
@@ -42,12 +44,21 @@ public:
     virtual QString checkpoint() const = 0;
     /// Leaves one self-contained file at closing.
     virtual QString withoutLog() const = 0;
-    /// A consistent copy of the whole database into the file bound as the one parameter.
+    /// A consistent copy of the whole database into the file bound as the one parameter; empty
+    /// when the engine's database cannot be copied from the program.
     virtual QString copyInto() const = 0;
+
+    /// A text column as ORDER BY sorts it: in the characters' code order on every engine, so that
+    /// one list sorts alike wherever it is stored.
+    virtual QString orderTerm(const QString& column) const { return column; }
+    /// A result column's name as the program spells it (an engine may fold it to lower case).
+    virtual QString fieldName(const QString& reported) const { return reported; }
 
     /// A marker that changes whenever this or any other connection writes to the database; empty
     /// when the engine has no cheap one (then every count is asked again).
     virtual QString changeStamp(const QSqlDatabase& db) const = 0;
 
     virtual Failure failureOf(const QSqlError& error) const = 0;
+    /// A failure as the program reports it.
+    virtual QString errorText(const QSqlError& error) const { return error.text(); }
 };

@@ -45,6 +45,8 @@ private slots:
     void refusedSaveAtExitIsToldAndTheProgramEnds();
     void auditRowPerAction_data();
     void auditRowPerAction();
+    void centralSwitchFollowsTheSetting_data();
+    void centralSwitchFollowsTheSetting();
 
 private:
     // The program's order: wiring, the window's life, FormCreate, then the query window.
@@ -434,6 +436,32 @@ void ProgramWiringTest::auditRowPerAction()
             QString(rows[i]).replace(QStringLiteral("{dir}"), QRegularExpression::escape(dir))));
         QVERIFY2(expected.match(added[i]).hasMatch(), qPrintable(added[i] + QStringLiteral(" ~ ") + rows[i]));
     }
+}
+
+void ProgramWiringTest::centralSwitchFollowsTheSetting_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("off by default") << QByteArray() << false;
+    QTest::newRow("switched off") << QByteArray("[Central]\r\nbEnabled=0\r\nConnection=host=127.0.0.1 port=1\r\n")
+                                  << false;
+    // Nothing listens on port 1: the forwarder only waits to try again.
+    QTest::newRow("on") << QByteArray("[Central]\r\nbEnabled=1\r\nConnection=host=127.0.0.1 port=1 dbname=central "
+                                      "user=counter\r\n")
+                        << true;
+}
+
+void ProgramWiringTest::centralSwitchFollowsTheSetting()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, present);
+    if (!ini.isEmpty())
+        writeSettings(ini);
+    start();
+    QVERIFY(m_rooms->query);
+    QCOMPARE(m_rooms->query->centralSwitch()->isPresent(), present);
+    auto* box = m_rooms->query->findChild<QWidget*>(QStringLiteral("CentralSwitch"));
+    QCOMPARE(box && !box->isHidden(), present);
 }
 
 QTEST_MAIN(ProgramWiringTest)

@@ -92,6 +92,8 @@ depends=$(dpkg-deb -f "$idvera_deb" Depends)
 for d in "libnationality1 (>= 1.3.24)" libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libasound2 libc6; do
     grep -qF -- "$d" <<<"$depends" || fail "idvera does not depend on $d: $depends"
 done
+# The central database's driver is recommended, not required: a counter without it runs on alone.
+dpkg-deb -f "$idvera_deb" Recommends | grep -qF libqt6sql6-psql || fail "idvera does not recommend libqt6sql6-psql"
 [ "$(dpkg-deb -f "$dev_deb" Depends)" = "libnationality1 (= $version)" ] || fail "libnationality-dev's Depends: $(dpkg-deb -f "$dev_deb" Depends)"
 dpkg-deb -I "$lib_deb" symbols | grep -q "GetChineseSName@NATIONALITY_1" || fail "libnationality1 has no symbols file"
 dpkg-deb -I "$lib_deb" triggers | grep -qx "activate-noawait ldconfig" || fail "libnationality1 does not run ldconfig"

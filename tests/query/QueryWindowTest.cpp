@@ -379,6 +379,8 @@ void QueryWindowTest::everyTextShowsWholeAtDefaultSize()
         const QFontMetrics cells(g->font());
         const QFontMetrics titles(g->horizontalHeader()->font());
         for (int c = 0; c < g->model()->columnCount(); ++c) {
+            // A column shown only in the central view (站名) fits too, once shown.
+            g->setColumnHidden(c, false);
             const QString t = g->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             QVERIFY2(titles.horizontalAdvance(t) + 6 <= g->columnWidth(c), qPrintable(t));
             for (int r = 0; r < g->model()->rowCount(); ++r) {

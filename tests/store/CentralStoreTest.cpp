@@ -375,7 +375,8 @@ void CentralStoreTest::unknownSchemaVersionIsLeftAlone()
     QVERIFY(m_server.psql(QStringLiteral("CREATE DATABASE fresh")));
     QVERIFY(CentralDatabase::test(m_server.connection(QStringLiteral("fresh")), &message));
     QCOMPARE(message, QStringLiteral("中心库连接成功"));
-    QCOMPARE(central(QStringLiteral("SELECT version FROM IdveraSchema"), QStringLiteral("fresh")), QStringLiteral("1"));
+    QCOMPARE(central(QStringLiteral("SELECT version FROM IdveraSchema"), QStringLiteral("fresh")),
+             QString::number(CentralDatabase::SchemaVersion));
 }
 
 QTEST_GUILESS_MAIN(CentralStoreTest)
