@@ -11,6 +11,7 @@
 #include "CardSnapshotMask.h"
 #include "CardSnapshotOf.h"
 #include "CentralForwarder.h"
+#include "CentralSwitch.h"
 #include "CentralWiring.h"
 #include "Clock.h"
 #include "DirectSettings.h"
@@ -307,6 +308,10 @@ void CreateQueryWindow(TForm1& form, ProgramRooms& rooms)
         steps.setStatusText = [&form](const QString& text) { form.setStatus(text); };
         steps.cardNumber = [&form] { return form.shownCard().number; };
         steps.moveToHolder = [query](const QString& cardNumber, QString* error) {
+            // The card just stored is in the counter's own file; the central database may not have
+            // it yet, or be out of reach.
+            if (query->centralSwitch()->showingCentral())
+                query->centralSwitch()->showLocal();
             auto openIfClosed = [error](QueryDataSet* set) { return set->isOpen() || set->open(error); };
             if (!openIfClosed(query->IDSet()) || !openIfClosed(query->TimeSet()))
                 return false;

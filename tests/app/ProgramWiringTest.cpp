@@ -5,11 +5,13 @@
 #include "AdminPassword.h"
 #include "BackupView.h"
 #include "CardBlocks.h"
+#include "CentralSwitch.h"
 #include "Clock.h"
 #include "DirectSettings.h"
 #include "FakeDialogs.h"
 #include "Gbk.h"
 #include "MainWindowLife.h"
+#include "PostgresServer.h"
 #include "ProgramFolder.h"
 #include "QueryWindow.h"
 #include "RecordingAudio.h"
@@ -47,6 +49,7 @@ private slots:
     void auditRowPerAction();
     void centralSwitchFollowsTheSetting_data();
     void centralSwitchFollowsTheSetting();
+    void automaticPrintWhileTheWindowShowsTheCentralStore();
 
 private:
     // The program's order: wiring, the window's life, FormCreate, then the query window.
@@ -462,6 +465,34 @@ void ProgramWiringTest::centralSwitchFollowsTheSetting()
     QCOMPARE(m_rooms->query->centralSwitch()->isPresent(), present);
     auto* box = m_rooms->query->findChild<QWidget*>(QStringLiteral("CentralSwitch"));
     QCOMPARE(box && !box->isHidden(), present);
+}
+
+void ProgramWiringTest::automaticPrintWhileTheWindowShowsTheCentralStore()
+{
+    if (const QString why = PostgresServer::missing(); !why.isEmpty())
+        QSKIP(qPrintable(why + QStringLiteral("; the test command installs it")));
+    PostgresServer server;
+    QString error;
+    QVERIFY2(server.create(&error), qPrintable(error));
+    qputenv("PGPASSFILE", server.passwordFile().toLocal8Bit());
+    writeSettings(QStringLiteral("[COMM]\r\nbAutoPrint=1\r\n[Central]\r\nbEnabled=1\r\nConnection=%1\r\n")
+                      .arg(server.connection())
+                      .toUtf8());
+    start();
+    CentralSwitch* view = m_rooms->query->centralSwitch();
+    QVERIFY(view->isPresent());
+    // The supervisor left the window on 中心库 (the forwarder makes the central tables), and the
+    // server then went away.
+    QTRY_VERIFY_WITH_TIMEOUT(view->showCentral(), 15000);
+    QVERIFY(server.stop());
+
+    readCard();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->session().autoPrinting(), 10000);
+    // The card just read is printed from the counter's own file.
+    QCOMPARE(m_printed.size(), 1);
+    QCOMPARE(m_rooms->reports->ReportCardNum(), m_form->shownText("esID"));
+    QVERIFY(!view->showingCentral());
+    qunsetenv("PGPASSFILE");
 }
 
 QTEST_MAIN(ProgramWiringTest)
