@@ -239,9 +239,16 @@ void CentralStoreTest::outageKeepsEveryCheckExactlyOnce()
         f->wake();
         QVERIFY2(t.elapsed() < 2000, "a store waited for the network");
     }
-    QVERIFY(QTest::qWaitFor(
-        [&] { return !states.isEmpty() && states.last().at(0).toString() == CentralForwarder::backlogText(20); },
-        15000));
+    auto toldStates = [&states] {
+        QStringList texts;
+        for (const QList<QVariant>& state : states)
+            texts << state.at(0).toString();
+        return texts;
+    };
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return !states.isEmpty() && states.last().at(0).toString() == CentralForwarder::backlogText(20); },
+                 15000),
+             qPrintable(QStringLiteral("states: %1; outbox %2").arg(toldStates().join(u'|')).arg(counter.outbox())));
     // The connection broke, then the server refused new ones: both said in Chinese, each once.
     auto told = [&reasons] {
         QStringList texts;
