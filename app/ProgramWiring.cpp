@@ -188,10 +188,13 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
             if (!AuditLog(rooms.store.records()).append(action, detail, &error))
                 qWarning("Audit log row not written: %s", qPrintable(error));
         });
-        // Records older than the kept days go at start and then daily.
+        // Records older than the kept days go daily, the first time just after the window is up;
+        // on a worker, so the counter reads and stores meanwhile. A failure goes to the status line.
         auto* retention =
             new RetentionSchedule(rooms.store.records(), ProgramFolder::file(QStringLiteral("Data")), &form);
-        retention->purgeIfDue();
+        QObject::connect(retention, &RetentionSchedule::failed, &form,
+                         [&form](const QString& text) { form.setStatus(text); });
+        retention->startLater();
         wirePendingChecks(form, rooms);
         return true;
     });

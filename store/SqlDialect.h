@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QVariant>
 
 class SqlDialect {
 public:
@@ -50,4 +51,11 @@ public:
     virtual QString changeStamp(const QSqlDatabase& db) const = 0;
 
     virtual Failure failureOf(const QSqlError& error) const = 0;
+
+    /// Begins a transaction that takes the write lock at once, so that a long one never fails
+    /// half-way because another connection wrote after it first read.
+    virtual QString beginWrite() const = 0;
+    /// Cuts the running statement of the connection whose driver handle this is short; the only
+    /// call that may come from another thread than the connection's.
+    virtual void interrupt(const QVariant& handle) const = 0;
 };
