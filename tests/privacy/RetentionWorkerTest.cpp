@@ -1,6 +1,8 @@
 // The purge on its worker: the counter goes on storing checks meanwhile (a check told busy is kept
 // and lands once, after the purge), the UI thread is never held for the purge's time, and a purge
-// cancelled at exit rolls back.
+// cancelled at exit rolls back; audit rows written meanwhile wait for the lock instead of being lost.
+#include "AuditLog.h"
+#include "AuditRows.h"
 #include "AuditTrail.h"
 #include "CardStore.h"
 #include "Clock.h"
@@ -34,6 +36,7 @@ private slots:
     void cleanup();
     void checksStoredDuringThePurgeArriveOnce();
     void stopCancelsAndRollsBack();
+    void auditRowsWaitForTheLock();
 
 private:
     QStringList column(const QString& sql) const
@@ -222,6 +225,37 @@ void RetentionWorkerTest::stopCancelsAndRollsBack()
     QCOMPARE(ended.first().first().toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(!next.busy(), 60000);
     QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM citizen")), QStringList{QString::number(Holders / 2)});
+}
+
+void RetentionWorkerTest::auditRowsWaitForTheLock()
+{
+    // Another connection holds the write lock, as the purge does: the rows wait, in order, with
+    // the time they happened, and go in once it is free.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+    other.setDatabaseName(m_store->filePath());
+    QVERIFY(other.open());
+    QSqlQuery lock(other);
+    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    {
+        AuditRows rows(m_store->records());
+        rows.record(QStringLiteral("打开数据查询"), QString());
+        m_clock->set(QDateTime(Today, QTime(9, 0, 5)));
+        rows.record(QStringLiteral("数据导出"), QStringLiteral("XML /tmp/a.xml，1行"));
+        QCOMPARE(rows.waiting(), 2);
+        QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+        m_clock->set(QDateTime(Today, QTime(9, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(rows.waiting(), 0, 10000);
+    }
+    lock.finish();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    QList<AuditEntry> entries;
+    QVERIFY(AuditLog(m_store->records()).entries({}, &entries));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[1].time + u' ' + entries[1].action, QStringLiteral("2026-12-13 09:00:00 打开数据查询"));
+    QCOMPARE(entries[0].time + u' ' + entries[0].action + u' ' + entries[0].detail,
+             QStringLiteral("2026-12-13 09:00:05 数据导出 XML /tmp/a.xml，1行"));
 }
 
 QTEST_MAIN(RetentionWorkerTest)
