@@ -37,6 +37,7 @@ private slots:
     void checksStoredDuringThePurgeArriveOnce();
     void stopCancelsAndRollsBack();
     void auditRowsWaitForTheLock();
+    void failureIsReportedAndTriedAgain();
 
 private:
     QStringList column(const QString& sql) const
@@ -256,6 +257,37 @@ void RetentionWorkerTest::auditRowsWaitForTheLock()
     QCOMPARE(entries[1].time + u' ' + entries[1].action, QStringLiteral("2026-12-13 09:00:00 打开数据查询"));
     QCOMPARE(entries[0].time + u' ' + entries[0].action + u' ' + entries[0].detail,
              QStringLiteral("2026-12-13 09:00:05 数据导出 XML /tmp/a.xml，1行"));
+}
+
+void RetentionWorkerTest::failureIsReportedAndTriedAgain()
+{
+    // A purge that fails half-way rolls back; the failure comes as a signal for the status line
+    // (no message box while cards are read) with its audit row, and the next look tries again.
+    QSqlQuery q(m_store->records().database());
+    QVERIFY(q.exec(QStringLiteral(
+        "CREATE TRIGGER StopPurge BEFORE DELETE ON citizen BEGIN SELECT RAISE(ABORT, 'disk gone'); END")));
+    const QString before = state();
+    RetentionSchedule schedule(m_store->records(), m_dir->filePath(QStringLiteral("Data")));
+    QSignalSpy failed(&schedule, &RetentionSchedule::failed);
+    QSignalSpy ended(&schedule, &RetentionSchedule::purgeEnded);
+    schedule.purgeIfDue();
+    QVERIFY(ended.wait(120000));
+    QCOMPARE(ended.first().first().toBool(), false);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().first().toString().startsWith(QStringLiteral("过期记录没有清理：")) &&
+                 failed.first().first().toString().contains(QLatin1String("disk gone")),
+             qPrintable(failed.first().first().toString()));
+    QCOMPARE(m_log.size(), 1);
+    QVERIFY2(m_log.first().startsWith(QStringLiteral("清理过期记录:失败：")), qPrintable(m_log.first()));
+    QTRY_VERIFY(!schedule.busy());
+    QCOMPARE(state(), before);
+
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER StopPurge")));
+    schedule.purgeIfDue();  // the same day: tried again after a failure
+    QVERIFY(ended.wait(120000));
+    QCOMPARE(ended.last().first().toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!schedule.busy(), 60000);
+    QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM citizen")), QStringList{QString::number(Holders / 2)});
 }
 
 QTEST_MAIN(RetentionWorkerTest)
