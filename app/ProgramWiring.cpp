@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "AuditLog.h"
+#include "AuditRows.h"
 #include "AuditTrail.h"
 #include "AutoPrint.h"
 #include "CardFaces.h"
@@ -38,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -184,15 +186,25 @@ void WireProgramRooms(TForm1& form, ProgramRooms& rooms)
             return false;
         rooms.store.EnsureSchema();
         WireCentral(form, rooms);
-        AuditTrail::install([&rooms](const QString& action, const QString& detail) {
+        // Rows refused while the purge holds the write lock wait for it (AuditRows); after the
+        // window (and with it the sink) is gone, a row is written directly.
+        QPointer<AuditRows> auditRows = new AuditRows(rooms.store.records(), &form);
+        AuditTrail::install([&rooms, auditRows](const QString& action, const QString& detail) {
+            if (auditRows) {
+                auditRows->record(action, detail);
+                return;
+            }
             QString error;
             if (!AuditLog(rooms.store.records()).append(action, detail, &error))
                 qWarning("Audit log row not written: %s", qPrintable(error));
         });
-        // Records older than the kept days go at start and then daily.
+        // Records older than the kept days go daily, the first time just after the window is up;
+        // on a worker, so the counter reads and stores meanwhile. A failure goes to the status line.
         auto* retention =
             new RetentionSchedule(rooms.store.records(), ProgramFolder::file(QStringLiteral("Data")), &form);
-        retention->purgeIfDue();
+        QObject::connect(retention, &RetentionSchedule::failed, &form,
+                         [&form](const QString& text) { form.setStatus(text); });
+        retention->startLater();
         wirePendingChecks(form, rooms);
         return true;
     });

@@ -4,32 +4,63 @@
 #include <QDate>
 #include <QObject>
 
+#include <memory>
+
+class QThread;
 class QTimer;
+struct PurgeOutcome;
 
 /// Runs the retention purge when the program starts and then once a day while it runs, when
 /// FillInfo.ini [Privacy] nKeepDays asks for it; each purge leaves a row in the audit log.
+/// The purge and the return of the freed pages run on a worker thread with a connection of their
+/// own, so that reading, showing and storing cards never wait for them: a check stored while the
+/// purge holds the write lock is told busy and kept until the purge ends (PendingChecks).
 class RetentionSchedule : public QObject {
     Q_OBJECT
 public:
     RetentionSchedule(RecordSource records, QString dataFolder, QObject* parent = nullptr);
+    /// Cancels a running purge (it rolls back: the file stays as it was) and waits for the worker,
+    /// a moment at most.
+    ~RetentionSchedule() override;
 
-    /// Purges now if the day changed since the last purge (always the first time). The setting is
-    /// read afresh each time, so a change in the setup dialog counts from the next check.
+    /// Begins a purge if the day changed since the last purge (always the first time) and none is
+    /// running; returns at once. The setting is read afresh each time, so a change in the setup
+    /// dialog counts from the next check.
     void purgeIfDue();
-    /// Whether freed pages are still being given back, a step at each tick.
+    /// The first look, once the program's window is up and has answered its first events.
+    void startLater(int delayMs = StartDelayMs);
+    /// Whether the worker still runs: the purge, or the freed pages going back after it.
+    bool busy() const;
+    /// Whether freed pages are still being given back.
     bool givingPagesBack() const;
+    /// Cancels what the worker does and waits for it; the schedule looks no more.
+    void stop();
 
+    static constexpr int StartDelayMs = 2000;
     /// Pages per step and the pause between steps: about 8 MiB, well under a tenth of a second
-    /// on a large store, so the query window answers between them.
+    /// on a large store; the counter's stores take the lock between steps.
     static constexpr qint64 PagesPerStep = 2048;
     static constexpr int StepIntervalMs = 50;
 
+signals:
+    /// The purge's transaction ended (committed, or failed and rolled back); pages may still be
+    /// going back.
+    void purgeEnded(bool ok);
+    /// A failed purge, for the status line: never a message box, a card may be on the reader.
+    void failed(const QString& message);
+    /// The worker is done.
+    void finished();
+
 private:
-    void givePagesBackStep();
+    struct Job;
+    void purgeDone(const PurgeOutcome& out, int days);
+    void workerFinished();
 
     RecordSource m_records;
     QString m_dataFolder;
     QDate m_lastPurge;
     QTimer* m_timer;
-    QTimer* m_pagesTimer;
+    QThread* m_worker = nullptr;
+    std::shared_ptr<Job> m_job;
+    bool m_stopped = false;
 };

@@ -44,16 +44,23 @@ bool AuditLog::ensureTable(QSqlDatabase& db)
     return true;
 }
 
-bool AuditLog::append(const QString& action, const QString& detail, QString* error) const
+bool AuditLog::append(const QString& action, const QString& detail, QString* error, const QString& at,
+                      bool* busy) const
 {
+    if (busy)
+        *busy = false;
     QSqlQuery q(m_source.database());
     if (!q.prepare(QString::fromLatin1(InsertSql)))
         return fail(q, error);
-    q.addBindValue(Clock::current().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    q.addBindValue(at.isEmpty() ? Clock::current().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : at);
     q.addBindValue(QSysInfo::machineHostName());
     q.addBindValue(action);
     q.addBindValue(detail);
-    return q.exec() || fail(q, error);
+    if (q.exec())
+        return true;
+    if (busy)
+        *busy = m_source.dialect().failureOf(q.lastError()) == SqlDialect::Failure::Busy;
+    return fail(q, error);
 }
 
 bool AuditLog::entries(const AuditFilter& filter, QList<AuditEntry>* rows, QString* error) const

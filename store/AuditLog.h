@@ -34,8 +34,11 @@ public:
     /// Creates the table and its triggers where they are missing (older files).
     static bool ensureTable(QSqlDatabase& db);
 
-    /// Adds a row stamped with the clock's time and this computer's name.
-    bool append(const QString& action, const QString& detail, QString* error = nullptr) const;
+    /// Adds a row stamped with this computer's name and time at ("yyyy-MM-dd hh:mm:ss"; empty: the
+    /// clock's time now). *busy tells a row refused only because another connection holds the
+    /// file's write lock (a purge): it can be added later.
+    bool append(const QString& action, const QString& detail, QString* error = nullptr, const QString& at = {},
+                bool* busy = nullptr) const;
     /// The rows that pass the filter, newest first.
     bool entries(const AuditFilter& filter, QList<AuditEntry>* rows, QString* error = nullptr) const;
     /// The actions that occur in the log, in order, for the filter's choice.

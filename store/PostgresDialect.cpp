@@ -88,6 +88,11 @@ public:
     // The counts are kept in one-row tables the server's triggers move: asking again costs nothing.
     QString changeStamp(const QSqlDatabase&) const override { return {}; }
 
+    // The program reads the central database only; a write there would be an ordinary transaction.
+    QString beginWrite() const override { return QStringLiteral("BEGIN"); }
+    // Nothing long runs over it from another thread; its statements end at the server's own limits.
+    void interrupt(const QVariant&) const override {}
+
     // The server's reason in Chinese: the window shows it as it is (a dropped connection, say).
     QString errorText(const QSqlError& error) const override { return CentralDatabase::reasonOf(error); }
 

@@ -100,8 +100,11 @@ PurgeOutcome purge(const RecordSource& source, int keepDays, const QDate& today)
         after.exec(source.dialect().cacheSize());
         after.exec(QString::fromLatin1(TempDefaultSql));
     });
-    if (!db.transaction()) {
-        out.error = db.lastError().text();
+    // The write lock from the start: another connection storing a check meanwhile waits or is
+    // told busy, instead of this one failing half-way.
+    QSqlQuery begin(db);
+    if (!begin.exec(source.dialect().beginWrite())) {
+        out.error = begin.lastError().text();
         return out;
     }
     // One transaction: a purge cut short (an error, a kill, a power cut) leaves the file as it was.

@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 namespace {
 
 class SqliteDialect final : public SqlDialect {
@@ -72,6 +74,16 @@ public:
         const QVariant handle = db.driver()->handle();
         const quintptr session = handle.isValid() ? *static_cast<const quintptr*>(handle.constData()) : 0;
         return QStringLiteral("%1|%2|%3|%4").arg(session).arg(db.databaseName(), changes, q.value(0).toString());
+    }
+
+    QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    void interrupt(const QVariant& handle) const override
+    {
+        // Qt's SQLite driver hands out its sqlite3 pointer; the engine allows this one call from any thread.
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            if (sqlite3* db = *static_cast<sqlite3* const*>(handle.constData()))
+                sqlite3_interrupt(db);
     }
 
     Failure failureOf(const QSqlError& error) const override

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QVariant>
 
 class SqlDialect {
 public:
@@ -61,4 +62,11 @@ public:
     virtual Failure failureOf(const QSqlError& error) const = 0;
     /// A failure as the program reports it.
     virtual QString errorText(const QSqlError& error) const { return error.text(); }
+
+    /// Begins a transaction that takes the write lock at once, so that a long one never fails
+    /// half-way because another connection wrote after it first read.
+    virtual QString beginWrite() const = 0;
+    /// Cuts the running statement of the connection whose driver handle this is short; the only
+    /// call that may come from another thread than the connection's.
+    virtual void interrupt(const QVariant& handle) const = 0;
 };

@@ -1,12 +1,14 @@
 // The retention purge: half the checks of a store go (holders with only old checks go with
 // them), then the first page of the query window's holder list is read; and the cost of one
 // audit row.
-//   idvera_retention_bench [--holders N] [--dir FOLDER] [--interleaved]
+//   idvera_retention_bench [--holders N] [--dir FOLDER] [--interleaved] [--worker]
 // Default 1,000,000 holders with two checks each: 2,000,000 checks, 1,000,000 of them older than
 // the kept days. The store is a copy of the shipped qlid.mdb filled with bulk inserts, in the
 // order a counter writes them: the store rewrites a holder's row at every read, so the holders
 // not seen for long sit at the start of the file, before those read lately. --interleaved puts
 // old and recent holders alternately instead (every page of the file touched by the purge).
+// --worker runs the purge as the program does, on a thread with a connection of its own, and
+// reads the holder list meanwhile (the longest read printed).
 #include "AuditLog.h"
 #include "BulkStore.h"
 #include "CardStore.h"
@@ -14,6 +16,7 @@
 #include "RecordQuery.h"
 #include "Retention.h"
 #include "RowCursor.h"
+#include "SideConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,8 +26,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 const QDate Today(2026, 12, 13);
@@ -82,12 +88,7 @@ int main(int argc, char** argv)
 
     FixedClock clock(QDateTime(Today, QTime(9, 0)));
     Clock::install(&clock);
-    t.restart();
-    const PurgeOutcome out = Retention::purge(store.records(), KeepDays, Today);
-    const double purgeSeconds = t.elapsed() / 1000.0;
-    if (!out.ok)
-        return std::fprintf(stderr, "purge: %s\n", qPrintable(out.error)), 1;
-    // The holder list right after the purge, before any page went back.
+    // The holder list's first rows, as the query window shows them.
     auto holderList = [&store, &error] {
         QElapsedTimer list;
         list.start();
@@ -98,6 +99,37 @@ int main(int argc, char** argv)
                 ++shown;
         return std::pair{shown, list.nsecsElapsed() / 1e6};
     };
+    PurgeOutcome out;
+    double purgeSeconds = 0;
+    t.restart();
+    if (args.contains(QStringLiteral("--worker"))) {
+        // As the program runs it: the purge on a thread with a connection of its own, while this
+        // thread goes on reading the holder list through the store's connection.
+        SideConnection side(store.records());
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            if (side.open(&out.error))
+                out = Retention::purge(side.records(), KeepDays, Today);
+            side.close();
+            done = true;
+        });
+        int reads = 0;
+        double longestRead = 0;
+        while (!done) {
+            longestRead = qMax(longestRead, holderList().second);
+            ++reads;
+            QThread::msleep(10);
+        }
+        worker.join();
+        purgeSeconds = t.elapsed() / 1000.0;
+        std::printf("worker purge: %d holder lists read meanwhile, the longest in %.1f ms\n", reads, longestRead);
+    } else {
+        out = Retention::purge(store.records(), KeepDays, Today);
+        purgeSeconds = t.elapsed() / 1000.0;
+    }
+    if (!out.ok)
+        return std::fprintf(stderr, "purge: %s\n", qPrintable(out.error)), 1;
+    // The holder list right after the purge, before any page went back.
     const auto [shownAfterPurge, listAfterPurgeMs] = holderList();
 
     // The pages back in the schedule's steps (2048 pages, about 8 MiB), the longest one timed: how

@@ -407,7 +407,8 @@ void ProgramWiringTest::auditRowPerAction()
         m_clock->set(m_clock->now().addDays(31));
         auto* schedule = m_form->findChild<RetentionSchedule*>();
         QVERIFY(schedule);
-        schedule->purgeIfDue();
+        schedule->purgeIfDue();  // on its worker: the row comes when it ends
+        QTRY_VERIFY_WITH_TIMEOUT(!schedule->busy(), 20000);
     } else if (step == u"set password" || step == u"change password") {
         inPrivacyPart(passwordSet, [passwordSet](QWidget* privacy) {
             if (passwordSet)

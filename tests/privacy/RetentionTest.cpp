@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +50,12 @@ private:
         in.maxRecord = 100000;
         const StoreOutcome out = m_store->StoreCardRecord(in);
         QVERIFY2(out.ok && out.checkStored, qPrintable(out.error));
+    }
+    // The schedule's purge runs on its worker: started, then waited for to the end.
+    static void purgeAndWait(RetentionSchedule& schedule)
+    {
+        schedule.purgeIfDue();
+        QTRY_VERIFY_WITH_TIMEOUT(!schedule.busy(), 20000);
     }
     QStringList column(const char* sql) const
     {
@@ -258,21 +265,21 @@ void RetentionTest::scheduleLogsAndRunsOncePerDay()
     store("220101198502023456", "2026-12-05 10:00:00");
 
     RetentionSchedule schedule(m_store->records(), m_dir->filePath(QStringLiteral("Data")));
-    schedule.purgeIfDue();
+    purgeAndWait(schedule);
     QCOMPARE(log, QStringList{QStringLiteral("清理过期记录:保留30天：删除1次验证、1人、0个文件")});
-    schedule.purgeIfDue();  // the same day: nothing more
+    purgeAndWait(schedule);  // the same day: nothing more
     QCOMPARE(log.size(), 1);
 
     // The next day the purge runs again; the check of 12-05 is still young.
     m_clock->set(QDateTime(Today.addDays(1), QTime(0, 30)));
-    schedule.purgeIfDue();
+    purgeAndWait(schedule);
     QCOMPARE(log.size(), 2);
     QCOMPARE(log.last(), QStringLiteral("清理过期记录:保留30天：删除0次验证、0人、0个文件"));
 
     // Switched off: no purge, no row.
     QVERIFY(DirectSettings::setKeepDays(0));
     m_clock->set(QDateTime(Today.addDays(2), QTime(0, 30)));
-    schedule.purgeIfDue();
+    purgeAndWait(schedule);
     QCOMPARE(log.size(), 2);
 }
 
@@ -292,10 +299,12 @@ void RetentionTest::scheduleGivesPagesBackInSteps()
         QVERIFY(m_store->StoreCardRecord(in).ok);
     }
     RetentionSchedule schedule(m_store->records(), m_dir->filePath(QStringLiteral("Data")));
+    // The purge ends first (its audit row), the pages go back after it in steps of the worker.
+    QSignalSpy ended(&schedule, &RetentionSchedule::purgeEnded);
     schedule.purgeIfDue();
-    QVERIFY(schedule.givingPagesBack());
-    QVERIFY(column("PRAGMA freelist_count").value(0).toLongLong() > RetentionSchedule::PagesPerStep);
-    QTRY_VERIFY_WITH_TIMEOUT(!schedule.givingPagesBack(), 20000);
+    QVERIFY(ended.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!schedule.busy(), 20000);
+    QVERIFY(!schedule.givingPagesBack());
     QCOMPARE(column("PRAGMA freelist_count"), QStringList{"0"});
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("qlid.mdb"))).size() < 500 * 20000);
     AuditTrail::install({});
