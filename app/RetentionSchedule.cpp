@@ -58,7 +58,8 @@ void RetentionSchedule::purgeIfDue()
             out = Retention::purge(job->side.records(), days, today);
         if (out.ok)
             out.filesRemoved = Retention::removeOldFiles(dataFolder, days, today);
-        QMetaObject::invokeMethod(this, [this, out, days] { purgeDone(out, days); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, out, days] { purgeDone(out, days); }, Qt::QueuedConnection);
         // Pages go back in steps, a short transaction each; a file of an older version is
         // rewritten once instead (and gives them back in steps from then on). A failed step (the
         // file busy) leaves the pages free inside the file: nothing lost, tried after the next purge.

@@ -1,8 +1,8 @@
 #include "TFSetup.h"
 
-#include "CentralSetupGroup.h"
 #include "AdminPasswordSetup.h"
 #include "AuditTrail.h"
+#include "CentralSetupGroup.h"
 #include "DirectSettings.h"
 #include "Gbk.h"
 #include "GeneralError.h"

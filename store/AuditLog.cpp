@@ -44,8 +44,7 @@ bool AuditLog::ensureTable(QSqlDatabase& db)
     return true;
 }
 
-bool AuditLog::append(const QString& action, const QString& detail, QString* error, const QString& at,
-                      bool* busy) const
+bool AuditLog::append(const QString& action, const QString& detail, QString* error, const QString& at, bool* busy) const
 {
     if (busy)
         *busy = false;
