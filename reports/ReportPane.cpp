@@ -47,8 +47,8 @@ struct ZoomItem {
 const ZoomItem Zooms[] = {{"N201", "25%", 0.25},  {"N501", "50%", 0.5},   {"N751", "75%", 0.75}, {"N1001", "100%", 1.0},
                           {"N1501", "150%", 1.5}, {"N2001", "200%", 2.0}, {"N1", "整页", 0},     {"N2", "页宽", -1}};
 
-const QString PreparedFilter = QStringLiteral("Prepared reports (*.fp3)");
-const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
+const QString PreparedFilter = QStringLiteral("报表文件(*.fp3)");
+const QString PdfFilter = QStringLiteral("PDF文件(*.pdf)");
 
 }  // namespace
 

@@ -481,6 +481,12 @@ void ReportFillTest::saveOpenAndExport()
              ReportFile::write(prepared, ReportFile::PreparedHeader));
     QVERIFY(f.dialogs.shown.isEmpty());
 
+    // The file types the dialogs offer are named in the operator's language.
+    QCOMPARE(f.dialogs.fileFilters.size(), 3);
+    for (const QString& filters : f.dialogs.fileFilters)
+        for (const QString& type : filters.split(QStringLiteral(";;")))
+            QVERIFY2(type.section(u'(', 0, 0).contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(type));
+
     // A file that is no prepared report, or cannot be read, is refused with its reason.
     QFile junk(f.dir.filePath(QStringLiteral("junk.fp3")));
     QVERIFY(junk.open(QIODevice::WriteOnly));

@@ -22,16 +22,18 @@ QString FakeDialogs::nextPath(const QString& title)
     return paths.isEmpty() ? QString() : paths.dequeue();
 }
 
-QString FakeDialogs::openFile(const QString& title, const QString&, const QString&, QString* selectedFilter)
+QString FakeDialogs::openFile(const QString& title, const QString&, const QString& filter, QString* selectedFilter)
 {
+    fileFilters.append(filter);
     if (selectedFilter && !fileTypes.isEmpty())
         *selectedFilter = fileTypes.dequeue();
     return nextPath(title);
 }
 
-QString FakeDialogs::saveFile(const QString& title, const QString&, const QString& proposedName, const QString&,
+QString FakeDialogs::saveFile(const QString& title, const QString&, const QString& proposedName, const QString& filter,
                               QString* selectedFilter)
 {
+    fileFilters.append(filter);
     proposedNames.append(proposedName);
     if (selectedFilter && !fileTypes.isEmpty())
         *selectedFilter = fileTypes.dequeue();
@@ -64,6 +66,7 @@ void FakeDialogs::clear()
     fileDialogs.clear();
     proposedNames.clear();
     fileTypes.clear();
+    fileFilters.clear();
 }
 
 FakePause::FakePause()

@@ -35,6 +35,7 @@ public:
     QList<Shown> shown;       // every message box, in order
     QStringList fileDialogs;  // titles of the file dialogs, in order
     QStringList proposedNames;  // the names save dialogs proposed, in order
+    QStringList fileFilters;    // the file types open/save dialogs offered, in order
     QQueue<QString> fileTypes;  // file types chosen in open/save dialogs; the preselected one when exhausted
 
     QStringList texts() const;
