@@ -1,6 +1,7 @@
 // Forwarding to the central database against a local PostgreSQL server made for the run:
 // throughput of a backlog of checks with photos, and the time from a stored read to its row on
 // the server while the forwarder is idle.
+#include "BenchServer.h"
 #include "CardStore.h"
 #include "CentralForwarder.h"
 #include "PostgresServer.h"
@@ -44,17 +45,10 @@ qint64 centralCount(QSqlDatabase& db)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (const QString why = PostgresServer::missing(); !why.isEmpty()) {
-        std::printf("skipped: %s\n", qPrintable(why));
-        return 0;
-    }
     PostgresServer server;
+    if (const int exitCode = makeBenchServer(server); exitCode >= 0)
+        return exitCode;
     QString error;
-    if (!server.create(&error)) {
-        std::printf("no server: %s\n", qPrintable(error));
-        return 1;
-    }
-    qputenv("PGPASSFILE", server.passwordFile().toLocal8Bit());
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("qlid.mdb"));

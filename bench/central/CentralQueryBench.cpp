@@ -3,6 +3,8 @@
 // sorts over a million holders and ten million checks, the statistics' figures there, and a
 // worksheet export of 65,000 holders from the central view.
 //   idvera_central_query_bench [--holders N] [--checks N] [--runs N]
+#include "BenchArgs.h"
+#include "BenchServer.h"
 #include "CentralDatabase.h"
 #include "CentralView.h"
 #include "HolderExport.h"
@@ -26,12 +28,6 @@
 #include <vector>
 
 namespace {
-
-int argValue(const QStringList& args, const char* name, int fallback)
-{
-    const int at = int(args.indexOf(QString::fromLatin1(name)));
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
 
 struct Figures {
     std::vector<double> ms;
@@ -169,17 +165,10 @@ int main(int argc, char** argv)
     const qint64 checks = argValue(args, "--checks", 10000000);
     const int runs = argValue(args, "--runs", 5);
     const int sheetRows = 65000;
-    if (const QString why = PostgresServer::missing(); !why.isEmpty()) {
-        std::printf("skipped: %s\n", qPrintable(why));
-        return 0;
-    }
     PostgresServer server;
+    if (const int exitCode = makeBenchServer(server); exitCode >= 0)
+        return exitCode;
     QString error;
-    if (!server.create(&error)) {
-        std::printf("no server: %s\n", qPrintable(error));
-        return 1;
-    }
-    qputenv("PGPASSFILE", server.passwordFile().toLocal8Bit());
     server.psql(QStringLiteral("ALTER SYSTEM SET shared_buffers = '512MB'"));
     server.psql(QStringLiteral("ALTER SYSTEM SET maintenance_work_mem = '512MB'"));
     server.stop();

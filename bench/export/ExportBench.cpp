@@ -15,6 +15,7 @@
 
 #include <cstdio>
 
+#include "BenchArgs.h"
 #include "BulkStore.h"
 #include "CardStore.h"
 #include "HolderExport.h"
@@ -37,12 +38,6 @@ bool fill(const QString& file, int holders, QString* error)
     };
     store.checkTimes = [](qint64) { return QStringList{QStringLiteral("2020-01-01 10:00:00")}; };
     return store.fill(file, error);
-}
-
-int argValue(const QStringList& args, const char* name, int fallback)
-{
-    const int at = int(args.indexOf(QString::fromLatin1(name)));
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
 }
 
 // The first `rows` holders by card number, through the export statement as the window opens it.
