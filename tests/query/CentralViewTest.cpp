@@ -5,6 +5,7 @@
 #include "CentralView.h"
 #include "CardStore.h"
 #include "CentralDatabase.h"
+#include "CentralCounter.h"
 #include "CentralForwarder.h"
 #include "FakeDialogs.h"
 #include "Gbk.h"
@@ -88,30 +89,11 @@ CardRecordInput input(const Card& c)
     return in;
 }
 
-// One counter: its own qlid.mdb with the outbox on, and its forwarder.
-struct Counter {
-    QTemporaryDir dir;
-    CardStore store;
+// One counter and its forwarder.
+struct Counter : CentralCounter {
     std::unique_ptr<CentralForwarder> forwarder;
 
-    bool open()
-    {
-        const QString file = dir.filePath(QStringLiteral("qlid.mdb"));
-        if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file))
-            return false;
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        if (!store.openFile(file))
-            return false;
-        store.EnsureSchema();
-        store.setOutboxEnabled(true);
-        return true;
-    }
-    bool put(const Card& c, const QString& time)
-    {
-        CardRecordInput in = input(c);
-        in.checkTime = time;
-        return store.StoreCardRecord(in).checkStored;
-    }
+    bool put(const Card& c, const QString& time) { return CentralCounter::put(input(c), time); }
     bool send(const QString& connection, const QString& station)
     {
         CentralForwarder::Config config;
@@ -123,13 +105,7 @@ struct Counter {
         forwarder = std::make_unique<CentralForwarder>(config);
         forwarder->start();
         // Done when the counter's own outbox is empty: every check committed on the server.
-        const bool done = QTest::qWaitFor(
-            [&] {
-                QSqlQuery q(store.database());
-                return q.exec(QStringLiteral("SELECT COUNT(*) FROM CentralOutbox")) && q.next() &&
-                       q.value(0).toInt() == 0;
-            },
-            20000);
+        const bool done = QTest::qWaitFor([&] { return outbox() == 0; }, 20000);
         forwarder.reset();
         return done;
     }

@@ -3,6 +3,7 @@
 // Chinese reasons of a connection that fails.
 #include "CardStore.h"
 #include "CentralDatabase.h"
+#include "CentralCounter.h"
 #include "CentralForwarder.h"
 #include "Clock.h"
 #include "PostgresServer.h"
@@ -42,29 +43,8 @@ QByteArray number(int i)
     return QByteArray("11010119800101") + QByteArray::number(1000 + i);
 }
 
-// One counter: its own qlid.mdb with the outbox on.
-struct Counter {
-    QTemporaryDir dir;
-    CardStore store;
-    bool open()
-    {
-        const QString file = dir.filePath(QStringLiteral("qlid.mdb"));
-        if (!QFile::copy(QStringLiteral(IDVERA_SHIPPED_DB), file))
-            return false;
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        if (!store.openFile(file))
-            return false;
-        store.EnsureSchema();
-        store.setOutboxEnabled(true);
-        return true;
-    }
-    QString file() const { return dir.filePath(QStringLiteral("qlid.mdb")); }
-    bool put(const CardRecordInput& in, const QString& time = {})
-    {
-        CardRecordInput copy = in;
-        copy.checkTime = time;
-        return store.StoreCardRecord(copy).checkStored;
-    }
+// One counter, and what the server should hold of it.
+struct Counter : CentralCounter {
     // The checks as the server should hold them: "number|time|fp1|fp2|localId".
     QStringList checks() const
     {
@@ -76,11 +56,6 @@ struct Counter {
                         .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                              q.value(4).toString());
         return rows;
-    }
-    int outbox() const
-    {
-        QSqlQuery q(store.database());
-        return q.exec(QStringLiteral("SELECT COUNT(*) FROM CentralOutbox")) && q.next() ? q.value(0).toInt() : -1;
     }
 };
 }  // namespace
