@@ -31,6 +31,20 @@ QStringList localChecks(const ProgramUnderTest& h)
     return rows;
 }
 
+// The number of the counter's checks once no read has been stored for a few deck periods.
+int settledCount(const ProgramUnderTest& h)
+{
+    int count = localChecks(h).size();
+    for (int look = 0; look < 60; ++look) {
+        QTest::qWait(1500);
+        const int now = localChecks(h).size();
+        if (now == count)
+            break;
+        count = now;
+    }
+    return count;
+}
+
 QStringList localHolders(const ProgramUnderTest& h)
 {
     QStringList rows;
@@ -150,11 +164,18 @@ void CentralRunTest::feedsTheServerThroughAnOutage()
     const int before = localChecks(h).size();
     QTRY_VERIFY_WITH_TIMEOUT(localChecks(h).size() >= before + 20, 60000);
     QCOMPARE(program.state(), QProcess::Running);
+    const int afterOutage = localChecks(h).size();
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
 
+    // The backlog drains while the counter reads on. Then the cards are taken off the reader, so
+    // that the counter's rows stop growing and the two sides can be compared as they stand.
+    QTRY_VERIFY_WITH_TIMEOUT(centralChecks(QStringLiteral("hall-1")).size() >= afterOutage, 90000);
+    QVERIFY(QDir(h.sim(QStringLiteral("deck"))).removeRecursively());
+    const int settled = settledCount(h);
+
     // Each check exactly once, the holders with their photos equal to the program's own.
-    QTRY_COMPARE_WITH_TIMEOUT(centralChecks(QStringLiteral("hall-1")).size(), localChecks(h).size(), 90000);
+    QTRY_COMPARE_WITH_TIMEOUT(centralChecks(QStringLiteral("hall-1")).size(), settled, 30000);
     program.kill();
     program.waitForFinished(10000);
     const QStringList local = localChecks(h);
