@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +41,18 @@ QByteArray number(int i)
 {
     return QByteArray("11010119800101") + QByteArray::number(1000 + i);
 }
+
+// What a forwarder told, collected on the test's thread: its signals come from its own thread, so
+// they are queued here and never race with the test reading them.
+struct Heard : QObject {
+    QStringList states, reasons;
+    explicit Heard(CentralForwarder* f)
+    {
+        connect(f, &CentralForwarder::stateChanged, this, [this](const QString& s) { states << s; });
+        connect(f, &CentralForwarder::failed, this, [this](const QString& s) { reasons << s; });
+    }
+    QString state() const { return states.isEmpty() ? QString() : states.last(); }
+};
 
 // One counter, and what the server should hold of it.
 struct Counter : CentralCounter {
@@ -76,7 +87,7 @@ private slots:
 
 private:
     std::unique_ptr<CentralForwarder> forwarder(Counter& counter, const QString& station, const QString& db = {});
-    bool drained(CentralForwarder& f, int timeoutMs = 20000);
+    bool drained(CentralForwarder& f, const Counter& counter, int timeoutMs = 20000);
     QStringList centralChecks(const QString& station, const QString& db = QStringLiteral("postgres"));
     QString central(const QString& sql, const QString& db = QStringLiteral("postgres"));
 
@@ -117,9 +128,11 @@ std::unique_ptr<CentralForwarder> CentralStoreTest::forwarder(Counter& counter, 
     return f;
 }
 
-bool CentralStoreTest::drained(CentralForwarder& f, int timeoutMs)
+// The counter's own outbox is asked too: the forwarder may have found it empty just before the
+// test's last store.
+bool CentralStoreTest::drained(CentralForwarder& f, const Counter& counter, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return f.connected() && f.backlog() == 0; }, timeoutMs);
+    return QTest::qWaitFor([&] { return f.connected() && f.backlog() == 0 && counter.outbox() == 0; }, timeoutMs);
 }
 
 QString CentralStoreTest::central(const QString& sql, const QString& db)
@@ -165,8 +178,8 @@ void CentralStoreTest::forwardsHoldersPhotosAndChecks()
         QVERIFY(
             counter.put(card(number(i % 6)), QStringLiteral("2026-12-01 10:00:%1").arg(i, 2, 10, QLatin1Char('0'))));
     auto f = forwarder(counter, QStringLiteral("hall-a"));
-    QSignalSpy states(f.get(), &CentralForwarder::stateChanged);
-    QVERIFY(drained(*f));
+    Heard heard(f.get());
+    QVERIFY(drained(*f, counter));
     QCOMPARE(counter.outbox(), 0);
     QCOMPARE(centralChecks(QStringLiteral("hall-a")), counter.checks());
 
@@ -191,8 +204,7 @@ void CentralStoreTest::forwardsHoldersPhotosAndChecks()
     QVERIFY(counter.put(card(number(7))));
     f->wake();
     QVERIFY(QTest::qWaitFor([&] { return centralChecks(QStringLiteral("hall-a")).size() == 11; }, 10000));
-    QVERIFY(states.count() >= 1);
-    QCOMPARE(states.last().at(0).toString(), CentralForwarder::connectedText());
+    QTRY_COMPARE(heard.state(), CentralForwarder::connectedText());
 }
 
 void CentralStoreTest::outageKeepsEveryCheckExactlyOnce()
@@ -201,9 +213,8 @@ void CentralStoreTest::outageKeepsEveryCheckExactlyOnce()
     QVERIFY(counter.open());
     auto f = forwarder(counter, QStringLiteral("hall-b"));
     QVERIFY(counter.put(card(number(20))));
-    QVERIFY(drained(*f));
-    QSignalSpy states(f.get(), &CentralForwarder::stateChanged);
-    QSignalSpy reasons(f.get(), &CentralForwarder::failed);
+    QVERIFY(drained(*f, counter));
+    Heard heard(f.get());
 
     QVERIFY(m_server.stop());
     for (int i = 0; i < 20; ++i) {
@@ -214,30 +225,17 @@ void CentralStoreTest::outageKeepsEveryCheckExactlyOnce()
         f->wake();
         QVERIFY2(t.elapsed() < 2000, "a store waited for the network");
     }
-    auto toldStates = [&states] {
-        QStringList texts;
-        for (const QList<QVariant>& state : states)
-            texts << state.at(0).toString();
-        return texts;
-    };
-    QVERIFY2(QTest::qWaitFor(
-                 [&] { return !states.isEmpty() && states.last().at(0).toString() == CentralForwarder::backlogText(20); },
-                 15000),
-             qPrintable(QStringLiteral("states: %1; outbox %2").arg(toldStates().join(u'|')).arg(counter.outbox())));
+    QVERIFY2(QTest::qWaitFor([&] { return heard.state() == CentralForwarder::backlogText(20); }, 15000),
+             qPrintable(QStringLiteral("states: %1; outbox %2").arg(heard.states.join(u'|')).arg(counter.outbox())));
     // The connection broke, then the server refused new ones: both said in Chinese, each once.
-    auto told = [&reasons] {
-        QStringList texts;
-        for (const QList<QVariant>& reason : reasons)
-            texts << reason.at(0).toString();
-        return texts;
-    };
-    QVERIFY(QTest::qWaitFor([&] { return !told().filter(QStringLiteral("服务器拒绝连接")).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !heard.reasons.filter(QStringLiteral("服务器拒绝连接")).isEmpty(); }, 10000));
     QTest::qWait(1000);  // several more attempts
-    QVERIFY2(told().filter(QStringLiteral("服务器拒绝连接")).size() == 1, qPrintable(told().join(QLatin1Char('\n'))));
+    QVERIFY2(heard.reasons.filter(QStringLiteral("服务器拒绝连接")).size() == 1,
+             qPrintable(heard.reasons.join(QLatin1Char('\n'))));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    QVERIFY(drained(*f));
-    QCOMPARE(states.last().at(0).toString(), CentralForwarder::connectedText());
+    QVERIFY(drained(*f, counter));
+    QTRY_COMPARE(heard.state(), CentralForwarder::connectedText());
     QCOMPARE(centralChecks(QStringLiteral("hall-b")), counter.checks());
     QCOMPARE(counter.checks().size(), 21);
 }
@@ -250,14 +248,14 @@ void CentralStoreTest::resendAfterKillIsIgnored()
         QVERIFY(counter.put(card(number(40 + i))));
     {
         auto f = forwarder(counter, QStringLiteral("hall-c"));
-        QVERIFY(drained(*f));
+        QVERIFY(drained(*f, counter));
     }
     // A kill after the server's commit and before the outbox lost its rows: all of them again.
     QSqlQuery q(counter.store.database());
     QVERIFY(q.exec(QStringLiteral("INSERT INTO CentralOutbox (LocalId) SELECT rowid FROM CardTime")));
     QCOMPARE(counter.outbox(), 12);
     auto f = forwarder(counter, QStringLiteral("hall-c"));
-    QVERIFY(drained(*f));
+    QVERIFY(drained(*f, counter));
     QCOMPARE(centralChecks(QStringLiteral("hall-c")), counter.checks());
 }
 
@@ -271,10 +269,10 @@ void CentralStoreTest::latestCheckWinsAcrossStations()
     QVERIFY(early.put(card(n, "\xcd\xf5\xce\xe5"), QStringLiteral("2026-12-01 09:00:00")));  // 王五, earlier
     {
         auto f = forwarder(late, QStringLiteral("hall-d"));
-        QVERIFY(drained(*f));
+        QVERIFY(drained(*f, late));
     }
     auto f = forwarder(early, QStringLiteral("hall-e"));
-    QVERIFY(drained(*f));
+    QVERIFY(drained(*f, early));
     QCOMPARE(central(QStringLiteral("SELECT Name FROM citizen WHERE IDCardNum='%1'").arg(QString::fromLatin1(n))),
              QStringLiteral("李四"));
     QCOMPARE(central(QStringLiteral("SELECT COUNT(*) FROM CardTime WHERE IDCardNum='%1'").arg(QString::fromLatin1(n))),
@@ -327,14 +325,15 @@ void CentralStoreTest::refusedConnections()
     config.station = QStringLiteral("hall-f");
     config.firstRetryMs = 100;
     CentralForwarder f(config);
-    QSignalSpy reasons(&f, &CentralForwarder::failed);
+    Heard heard(&f);
     if (!password.isEmpty())
         qputenv("PGPASSFILE", m_server.passwordFile(password).toLocal8Bit());
     f.start();
-    QVERIFY(reasons.wait(10000));
+    // A reason told before the wait began counts too: a fast refusal comes at once.
+    QVERIFY(QTest::qWaitFor([&] { return !heard.reasons.isEmpty(); }, 10000));
     qputenv("PGPASSFILE", m_passFile.toLocal8Bit());
     // The same reason (the server's own text names the password file, which differs here).
-    QCOMPARE(reasons.first().at(0).toString().section(QStringLiteral("（"), 0, 0),
+    QCOMPARE(heard.reasons.first().section(QStringLiteral("（"), 0, 0),
              message.section(QStringLiteral("（"), 0, 0));
     QCOMPARE(counter.outbox(), 1);
     QVERIFY(counter.put(card(number(81))));
