@@ -67,7 +67,7 @@ void RetentionSchedule::purgeIfDue()
             job->givingPagesBack = true;
             const RecordSource side = job->side.records();
             if (Retention::freesInPlace(side)) {
-                while (!job->side.interrupted() && Retention::givePagesBack(side, PagesPerStep) > 0)
+                while (!job->side.interrupted() && Retention::givePagesBack(side, Retention::PagesPerStep) > 0)
                     QThread::msleep(StepIntervalMs);
             } else {
                 Retention::freePages(side);

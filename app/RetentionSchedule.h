@@ -37,9 +37,8 @@ public:
     void stop();
 
     static constexpr int StartDelayMs = 2000;
-    /// Pages per step and the pause between steps: about 8 MiB, well under a tenth of a second
-    /// on a large store; the counter's stores take the lock between steps.
-    static constexpr qint64 PagesPerStep = 2048;
+    /// The pause between two steps of pages going back (Retention::PagesPerStep each): the
+    /// counter's stores take the lock there.
     static constexpr int StepIntervalMs = 50;
 
 signals:

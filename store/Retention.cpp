@@ -37,8 +37,6 @@ const char* const FullVacuumSql = "VACUUM";
 const char* const FreeListSql = "PRAGMA freelist_count";
 const char* const IncrementalVacuumSql = "PRAGMA incremental_vacuum";
 constexpr int IncrementalMode = 2;
-// Pages given back per transaction: short steps, so a kill loses at most one of them.
-constexpr qint64 PagesPerStep = 8192;
 
 qint64 freeListPages(QSqlQuery& q)
 {
@@ -153,7 +151,7 @@ bool freePages(const RecordSource& source)
     if (incrementalFile(db)) {
         qint64 left = 0;
         do
-            left = giveBack(db, PagesPerStep);
+            left = giveBack(db, Retention::PagesPerStep);
         while (left > 0);
         if (left < 0)
             return false;

@@ -132,9 +132,8 @@ int main(int argc, char** argv)
     // The holder list right after the purge, before any page went back.
     const auto [shownAfterPurge, listAfterPurgeMs] = holderList();
 
-    // The pages back in the schedule's steps (2048 pages, about 8 MiB), the longest one timed: how
-    // long the program does not answer at a time.
-    constexpr qint64 PagesPerStep = 2048;
+    // The pages back in the schedule's steps, the longest one timed: how long the program does not
+    // answer at a time.
     qint64 steps = 0;
     double longestMs = 0;
     QElapsedTimer step;
@@ -148,7 +147,7 @@ int main(int argc, char** argv)
     qint64 left = 0;
     do {
         step.start();
-        left = Retention::givePagesBack(store.records(), PagesPerStep);
+        left = Retention::givePagesBack(store.records(), Retention::PagesPerStep);
         longestMs = qMax(longestMs, step.nsecsElapsed() / 1e6);
         ++steps;
     } while (left > 0);
