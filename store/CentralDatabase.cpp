@@ -96,18 +96,30 @@ const char* const NameKeyIndexSql =
     "CREATE INDEX IF NOT EXISTS citizen_NameKey ON citizen (NameKey, Name COLLATE \"C\")";
 const char* const SetVersionStepSql = "UPDATE IdveraSchema SET version = ?";
 
+// The schema could not be made or completed, with the server's reason.
+QString schemaFailure(const QSqlError& e)
+{
+    return QStringLiteral("中心库的结构无法建立：%1").arg(CentralDatabase::reasonOf(e));
+}
+
+QString databaseFailure(const QSqlError& e)
+{
+    return QStringLiteral("中心库出错：%1").arg(CentralDatabase::reasonOf(e));
+}
+
 // Inside the schema's transaction: every name without its key gets one.
-bool keyNames(QSqlDatabase& db, QString* error)
+bool keyNames(QSqlDatabase& db, QSqlError* failure)
 {
     QSqlQuery q(db);
     QSqlQuery store(db);
-    if (!store.prepare(QString::fromLatin1(StoreKeySql)))
+    if (!store.prepare(QString::fromLatin1(StoreKeySql))) {
+        *failure = store.lastError();
         return false;
+    }
     for (;;) {
         QList<std::pair<QVariant, QString>> rows;
         if (!q.exec(QString::fromLatin1(UnkeyedSql))) {
-            if (error)
-                *error = QStringLiteral("中心库的结构无法建立：%1").arg(CentralDatabase::reasonOf(q.lastError()));
+            *failure = q.lastError();
             return false;
         }
         while (q.next())
@@ -119,9 +131,7 @@ bool keyNames(QSqlDatabase& db, QString* error)
             store.bindValue(0, NameOrder::sortKey(name));
             store.bindValue(1, number);
             if (!store.exec()) {
-                if (error)
-                    *error =
-                        QStringLiteral("中心库的结构无法建立：%1").arg(CentralDatabase::reasonOf(store.lastError()));
+                *failure = store.lastError();
                 return false;
             }
         }
@@ -205,12 +215,12 @@ bool ensureSchema(QSqlDatabase& db, QString* error)
         return false;
     };
     if (!db.transaction())
-        return fail(QStringLiteral("中心库出错：%1").arg(reasonOf(db.lastError())));
+        return fail(databaseFailure(db.lastError()));
     QSqlQuery q(db);
     // "already exists, skipping" of every statement is no news.
     if (!q.exec(QString::fromLatin1(QuietSql)) || !q.exec(QString::fromLatin1(LockSql)) ||
         !q.exec(QString::fromLatin1(VersionTableSql)) || !q.exec(QString::fromLatin1(VersionSql)) || !q.next())
-        return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
+        return fail(schemaFailure(q.lastError()));
     const QVariant stored = q.value(0);
     q.finish();
     if (!stored.isNull() && (stored.toInt() > SchemaVersion || stored.toInt() < 1))
@@ -218,11 +228,8 @@ bool ensureSchema(QSqlDatabase& db, QString* error)
     // A database of this version is complete: no statement that would lock its tables against
     // another counter's sending.
     if (stored.toInt() == SchemaVersion)
-        return db.commit() || fail(QStringLiteral("中心库出错：%1").arg(reasonOf(db.lastError())));
-    auto run = [&](const char* sql) {
-        return q.exec(QString::fromLatin1(sql)) ||
-               fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
-    };
+        return db.commit() || fail(databaseFailure(db.lastError()));
+    auto run = [&](const char* sql) { return q.exec(QString::fromLatin1(sql)) || fail(schemaFailure(q.lastError())); };
     if (stored.isNull()) {
         for (const char* sql : SchemaSql) {
             if (!run(sql))
@@ -233,16 +240,16 @@ bool ensureSchema(QSqlDatabase& db, QString* error)
         if (!run(sql))
             return false;
     }
-    if (!keyNames(db, error))
-        return fail(error ? *error : QString());
+    if (QSqlError failure; !keyNames(db, &failure))
+        return fail(schemaFailure(failure));
     if (!run(NameKeyIndexSql))
         return false;
     q.prepare(QString::fromLatin1(stored.isNull() ? SetVersionSql : SetVersionStepSql));
     q.bindValue(0, SchemaVersion);
     if (!q.exec())
-        return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(q.lastError())));
+        return fail(schemaFailure(q.lastError()));
     if (!db.commit())
-        return fail(QStringLiteral("中心库的结构无法建立：%1").arg(reasonOf(db.lastError())));
+        return fail(schemaFailure(db.lastError()));
     return true;
 }
 
@@ -263,7 +270,7 @@ bool storedVersion(QSqlDatabase& db, int* version, QString* error)
             return true;
         }
         if (error)
-            *error = QStringLiteral("中心库出错：%1").arg(reasonOf(q.lastError()));
+            *error = databaseFailure(q.lastError());
         return false;
     }
     *version = q.value(0).isNull() ? 0 : q.value(0).toInt();
