@@ -56,8 +56,7 @@ int main(int argc, char** argv)
     const int sheetRows = argValue(args, "--sheet-rows", 65000);
     const int xmlRows = argValue(args, "--xml-rows", 100000);
     QTemporaryDir temp;
-    const int dirAt = int(args.indexOf(QStringLiteral("--dir")));
-    const QDir dir(dirAt >= 0 && dirAt + 1 < args.size() ? args.at(dirAt + 1) : temp.path());
+    const QDir dir(argText(args, "--dir", temp.path()));
     const QString file = dir.filePath(QStringLiteral("qlid.mdb"));
 
     QElapsedTimer t;

@@ -10,6 +10,7 @@
 // --worker runs the purge as the program does, on a thread with a connection of its own, and
 // reads the holder list meanwhile (the longest read printed).
 #include "AuditLog.h"
+#include "BenchArgs.h"
 #include "BulkStore.h"
 #include "CardStore.h"
 #include "Clock.h"
@@ -55,16 +56,10 @@ bool fill(const QString& file, qint64 holders, bool interleaved, QString* error)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 holders = 1000000;
-    QString dir;
     const QStringList args = app.arguments();
+    const qint64 holders = argValue(args, "--holders", 1000000);
+    const QString dir = argText(args, "--dir");
     const bool interleaved = args.contains(QStringLiteral("--interleaved"));
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--holders"))
-            holders = args[i + 1].toLongLong();
-        if (args[i] == QLatin1String("--dir"))
-            dir = args[i + 1];
-    }
     QTemporaryDir temp(dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/retention-XXXXXX")
                                      : dir + QStringLiteral("/retention-XXXXXX"));
     const QString file = temp.filePath(QStringLiteral("qlid.mdb"));

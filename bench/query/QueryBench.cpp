@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "BulkStore.h"
 #include "CardStore.h"
 #include "ProgramFolder.h"
@@ -110,19 +111,12 @@ struct Figures {
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    int holders = 1000000, checksPerHolder = 2, runs = 5, photos = 100;
-    QString base;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--holders"))
-            holders = args[++i].toInt();
-        else if (args[i] == QLatin1String("--checks-per-holder"))
-            checksPerHolder = args[++i].toInt();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[++i].toInt();
-        else if (args[i] == QLatin1String("--dir"))
-            base = args[++i];
-    }
+    const int holders = argValue(args, "--holders", 1000000);
+    const int checksPerHolder = argValue(args, "--checks-per-holder", 2);
+    const int runs = argValue(args, "--runs", 5);
+    const int photos = 100;
+    const QString base = argText(args, "--dir");
     QTemporaryDir dir((base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/idvera-query-bench-XXXXXX"));
     if (!dir.isValid())
         return 1;
