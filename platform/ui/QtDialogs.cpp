@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
@@ -82,6 +83,20 @@ QMessageBox::StandardButtons toQt(Dialogs::Buttons buttons)
     return QMessageBox::Ok;
 }
 
+// The window manager writes the caption in the box's title bar, beside its icon and three
+// buttons. A box sized for a short message alone is narrower than that and showed "中心…库":
+// a spacer row below the message widens it to hold the caption.
+void makeRoomForCaption(QMessageBox& box)
+{
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + QtDialogs::TitleBarRoomLines * metrics.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 int toAnswer(int qtButton)
 {
     switch (qtButton) {
@@ -120,6 +135,7 @@ int QtDialogs::messageBox(const QString& text, const QString& caption, Icon icon
     QMessageBox box(toQt(icon), caption, plainLineBreaks(text), toQt(buttons), boxParent());
     if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel)
         box.setEscapeButton(QMessageBox::Cancel);
+    makeRoomForCaption(box);
     return toAnswer(box.exec());
 }
 

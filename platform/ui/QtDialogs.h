@@ -16,6 +16,10 @@ public:
     QString chooseFolder(const QString& title, const QString& dir) override;
     QString openPicture(const QString& title, const QString& dir) override;
 
+    /// Room a message box keeps beside its caption for the title bar's icon and three buttons, in
+    /// text lines (each button is about two lines of text wide).
+    static constexpr int TitleBarRoomLines = 8;
+
     /// The owner of every box and dialog (the main window); nullptr: none.
     static void setOwner(QWidget* owner);
     static QWidget* owner();

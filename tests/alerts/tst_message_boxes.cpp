@@ -7,8 +7,8 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -22,9 +22,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("icon");
-        QTest::newRow("line break of the program") << QStringLiteral("连接失败！\n\r请检查原因后重试！")
-                                                   << QStringLiteral("连接失败！\n请检查原因后重试！")
-                                                   << int(QMessageBox::Warning);
+        QTest::newRow("line break of the program")
+            << QStringLiteral("连接失败！\n\r请检查原因后重试！") << QStringLiteral("连接失败！\n请检查原因后重试！")
+            << int(QMessageBox::Warning);
         QTest::newRow("one line") << QStringLiteral("设置成功。") << QStringLiteral("设置成功。")
                                   << int(QMessageBox::NoIcon);
     }
@@ -120,6 +120,36 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("c:/bk.jpg"));
         QVERIFY(setup.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    // A short message under a longer caption: the box is wide enough for the window manager to
+    // write the whole caption beside its title bar's icon and buttons (it showed "中心…库").
+    void captionFitsTheTitleBar_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("central connection test") << QStringLiteral("中心数据库") << QStringLiteral("中心库连接成功");
+        QTest::newRow("notice") << QStringLiteral("提示信息") << QStringLiteral("设置成功。");
+        QTest::newRow("one character") << QStringLiteral("警告信息") << QStringLiteral("是");
+    }
+    void captionFitsTheTitleBar()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        int width = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QtDialogs dialogs;
+        dialogs.messageBox(text, caption, Dialogs::Icon::Information);
+        QFont bold = QApplication::font("QMessageBox");
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int needed = metrics.horizontalAdvance(caption) + QtDialogs::TitleBarRoomLines * metrics.height();
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 pixels wide, %2 needed").arg(width).arg(needed)));
     }
 
     void fileDialogsStartInAFolderOfTheUser_data()
