@@ -30,6 +30,8 @@ private:
             *error = QStringLiteral("Filter expression: ") + m_error;
         return false;
     }
+    static constexpr int MaxDepth = 100;
+
     bool atEnd() const { return m_pos >= m_s.size(); }
     void skipBlanks()
     {
@@ -63,8 +65,17 @@ private:
     {
         skipBlanks();
         if (!atEnd() && m_s.at(m_pos) == u'(') {
+            // Each level is a call: a text of thousands of '(' would overflow the stack.
+            if (m_depth == MaxDepth) {
+                m_error =
+                    QStringLiteral("parentheses nested deeper than %1 at position %2").arg(MaxDepth).arg(m_pos + 1);
+                return false;
+            }
             ++m_pos;
-            if (!parseAnd(out))
+            ++m_depth;
+            const bool inner = parseAnd(out);
+            --m_depth;
+            if (!inner)
                 return false;
             skipBlanks();
             if (atEnd() || m_s.at(m_pos) != u')') {
@@ -147,6 +158,7 @@ private:
 
     const QString& m_s;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     QString m_error;
 };
 
